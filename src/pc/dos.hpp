@@ -24,6 +24,7 @@ struct ProgramExit {
 
 // DOS memory services (int 21h, 48h/49h/4Ah). Blocks are whole paragraphs inside the free area
 // that the profile gives; the allocator takes the first block that fits, as DOS does by default.
+// Blocks have no control paragraph in front of them, so a request for 0 paragraphs is refused.
 class DosMemory {
  public:
   // The arena spans paragraphs [first_segment, first_segment + paragraphs). At start the whole
@@ -42,7 +43,8 @@ class DosMemory {
   Result resize(std::uint16_t segment, std::uint16_t paragraphs);
 
   std::uint16_t program_segment() const { return first_; }
-  // The allocated block that holds the linear byte range, if one holds all of it.
+  // The allocated block (its first linear byte and its size in bytes) that holds the linear byte
+  // range, if one holds all of it.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> owning_block(std::uint32_t linear,
                                                                       std::uint32_t count) const;
   std::size_t blocks_in_use() const { return used_.size(); }
@@ -67,7 +69,8 @@ class DosFiles {
   // Create or truncate with normal attributes. A symbolic link in the name's place is never
   // followed: the call fails instead.
   std::optional<std::uint16_t> create(std::string_view name);
-  // Each returns the count it moved (0 on a bad handle).
+  // Each returns the count it moved (0 on a bad handle); a count is 16 bits wide, so at most
+  // 65,535 bytes move per call.
   std::uint16_t read(std::uint16_t handle, std::span<std::uint8_t> into);
   std::uint16_t write(std::uint16_t handle, std::span<const std::uint8_t> from);
   std::optional<std::uint32_t> seek(std::uint16_t handle, std::int32_t offset, SeekOrigin origin);

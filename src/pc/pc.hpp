@@ -1,9 +1,12 @@
 #pragma once
 // The simulated PC: one owned object per machine, no globals. The program reaches DOS, the BIOS,
 // the VGA, the XMS driver, the keyboard controller and the sound card only through it.
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "pc/costs.hpp"
 #include "pc/dos.hpp"
@@ -25,6 +28,12 @@ struct DisplayCombination {
 };
 
 inline constexpr std::uint16_t kKeyboardDataPort = 0x60;
+
+// The free conventional memory ends at the video memory; below it DOS and the BIOS keep at least
+// 20 KB, so a profile that asks for more free memory than fits gets the most that does (620 KB).
+inline constexpr std::uint16_t kArenaEndSegment = 0xA000;
+inline constexpr std::uint16_t kMinDosAreaParagraphs = 20 * 1024 / 16;
+inline constexpr std::uint16_t kMaxArenaParagraphs = kArenaEndSegment - kMinDosAreaParagraphs;
 
 class Pc {
  public:
@@ -56,7 +65,9 @@ class Pc {
   void out8(std::uint16_t port, std::uint8_t value);
   void out8_block(std::uint16_t port, std::span<const std::uint8_t> values);  // rep outsb
   void in8_block(std::uint16_t port, std::span<std::uint8_t> into);           // rep insb
-  void cli();  // ticks that fall while interrupts are masked are delivered at sti
+  // While interrupts are masked a tick waits and is delivered at sti; like the interrupt
+  // controller, the machine holds one such request, so further ticks meanwhile are lost.
+  void cli();
   void sti();
   InterruptVectors& vectors() { return vectors_; }
 
@@ -106,6 +117,7 @@ class Pc {
   void advance_to(Nanos target);
   void deliver_timer_tick();
   void render_audio_until(Nanos t);
+  Nanos audio_chunk_end(std::int64_t chunk) const;
 
   MachineProfile profile_;
   Host& host_;
@@ -130,6 +142,13 @@ class Pc {
   Nanos audio_start_ = 0;
   std::int64_t audio_frames_ = 0;
   bool audio_open_ = false;
+  std::int64_t audio_chunk_frames_ = 0;
+  std::vector<std::int16_t> audio_buffer_;
+  bool host_audio_ = false;  // the host pulls from the source itself
+
+  // In real time the clock may wake a little after the window has closed; the read right after a
+  // retrace wait (with no time spent between) still reports the retrace it waited for.
+  std::optional<Nanos> retrace_latch_;
 };
 
 }  // namespace halcyone::pc

@@ -37,6 +37,10 @@ class Vga {
   void dac_read_index(std::uint8_t index);
   void dac_write_data(std::uint8_t value);
   std::uint8_t dac_read_data();
+  // What reads of 3C8h and 3C7h return: the register the next data write goes to, and the DAC
+  // state (3 after a read index was set, 0 after a write index).
+  std::uint8_t dac_write_register() const;
+  std::uint8_t dac_state() const;
   void set_register(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
   // Video memory. Bytes beyond the 64,000 of mode 13h are dropped (writes) or read as 0.
@@ -53,6 +57,8 @@ class Vga {
   // it back from any thread.
   void publish(std::int64_t frame, Nanos time);
   VgaSnapshot latest() const;
+  // The snapshot in place, without a copy; only for the thread that publishes.
+  const VgaSnapshot& published() const { return snapshot_; }
 
  private:
   std::uint8_t mode_ = 3;
@@ -60,6 +66,7 @@ class Vga {
   std::array<std::uint8_t, kDacBytes> dac_{};
   std::uint16_t write_pos_ = 0;  // register * 3 + component
   std::uint16_t read_pos_ = 0;
+  bool reading_ = false;
   mutable std::mutex snapshot_mutex_;
   VgaSnapshot snapshot_;
 };
