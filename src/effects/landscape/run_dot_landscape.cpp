@@ -1,0 +1,125 @@
+#include "effects/landscape/run_dot_landscape.hpp"
+
+#include <algorithm>
+
+#include "services/conventional.hpp"
+#include "services/screen.hpp"
+#include "startup/clock/music_clock.hpp"
+
+namespace halcyone {
+
+namespace {
+
+constexpr std::uint16_t kFrameParagraphs = 4'096;
+constexpr std::uint16_t kTableParagraphs = 2'048;
+constexpr std::uint8_t kEndOrder = 40;
+
+std::int16_t table_word(std::span<const std::uint8_t> table, int index) {
+  const auto lo = table[static_cast<std::size_t>(2 * index)];
+  const auto hi = table[static_cast<std::size_t>(2 * index + 1)];
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+}
+
+void put_word(std::span<std::uint8_t> table, int index, std::int16_t value) {
+  const auto v = static_cast<std::uint16_t>(value);
+  table[static_cast<std::size_t>(2 * index)] = static_cast<std::uint8_t>(v);
+  table[static_cast<std::size_t>(2 * index + 1)] = static_cast<std::uint8_t>(v >> 8);
+}
+
+template <typename Entry>
+void fill_table(std::span<std::uint8_t> table, Entry entry) {
+  if (table.size() < kLandscapeTableBytes) return;
+  for (int r = 0; r < 128; ++r) {
+    for (int k = 0; k < 128; ++k) put_word(table, r * 128 + k, entry(r, k));
+  }
+}
+
+}  // namespace
+
+std::int16_t lateral_table_entry(int r, int k) {
+  // C++ division truncates toward zero, as the 32/16-bit signed divide does.
+  return static_cast<std::int16_t>(std::int32_t{200} * (64 - r) /
+                                   static_cast<std::int16_t>(128 - k));
+}
+
+std::int16_t elevation_table_entry(int e, int k) {
+  return static_cast<std::int16_t>(std::int32_t{200} * (120 - e) /
+                                   static_cast<std::int16_t>(328 - k));
+}
+
+void fill_lateral_table(std::span<std::uint8_t> table) { fill_table(table, lateral_table_entry); }
+void fill_elevation_table(std::span<std::uint8_t> table) {
+  fill_table(table, elevation_table_entry);
+}
+
+int landscape_height_index(std::uint8_t height) { return std::max(height - 150, 3); }
+
+std::uint16_t landscape_next_scroll(std::uint16_t row) {
+  const auto next = static_cast<std::uint16_t>(row + 3);
+  return next > 255 ? std::uint16_t{0} : next;
+}
+
+void draw_dot_landscape(std::span<std::uint8_t> frame, std::span<const std::uint8_t> lateral,
+                        std::span<const std::uint8_t> elevation,
+                        std::span<const std::uint8_t> heights,
+                        std::span<const std::uint8_t> colours, std::uint16_t scroll) {
+  if (frame.size() < kFrameBytes || lateral.size() < kLandscapeTableBytes ||
+      elevation.size() < kLandscapeTableBytes || heights.size() < kLandscapeMapBytes ||
+      colours.size() < kLandscapeMapBytes) {
+    return;
+  }
+  // Columns left to right, and within a column nearest row first, so farther dots land last.
+  for (int o = 0; o < 127; ++o) {
+    const int r = 126 - o;
+    for (int i = 0; i < kLandscapeDepth; ++i) {
+      const int k = 127 - i;
+      const int cell = ((scroll + i) % kLandscapeRows) * kLandscapeColumns + o;
+      const int e = landscape_height_index(heights[static_cast<std::size_t>(cell)]);
+      // 16-bit sums compared unsigned: a negative coordinate fails with the too-large ones.
+      const auto x = static_cast<std::uint16_t>(160 + table_word(lateral, r * 128 + k));
+      const auto y = static_cast<std::uint16_t>(100 + table_word(elevation, e * 128 + k));
+      if (x <= 318 && y <= 198) {
+        const std::size_t at = std::size_t{y} * kScreenWidth + x;
+        frame[at] = colours[static_cast<std::size_t>(cell)];
+        frame[at + 1] = colours[static_cast<std::size_t>(cell)];
+      }
+    }
+  }
+}
+
+void run_dot_landscape(pc::Pc& pc, std::uint16_t stream) {
+  DosBlock frame(pc, kFrameParagraphs, "landscape frame");
+  DosBlock lateral(pc, kTableParagraphs, "landscape tables");
+  DosBlock elevation(pc, kTableParagraphs, "landscape tables");
+  DosBlock heights(pc, kTableParagraphs, "landscape map");
+  DosBlock colours(pc, kTableParagraphs, "landscape map");
+  fill_lateral_table(lateral.bytes());
+  fill_elevation_table(elevation.bytes());
+
+  pc.files().read(stream, heights.bytes(kLandscapeMapBytes));
+  pc.files().read(stream, colours.bytes(kLandscapeMapBytes));
+  Palette palette{};
+  pc.files().read(stream, palette);
+  pc.cli();
+  set_palette(pc, palette);
+  pc.sti();
+
+  std::uint16_t scroll = 0;
+  do {
+    const auto image = frame.bytes(kFrameBytes);
+    clear_frame(image);
+    draw_dot_landscape(image, lateral.bytes(), elevation.bytes(), heights.bytes(), colours.bytes(),
+                       scroll);
+    scroll = landscape_next_scroll(scroll);
+    copy_frame(pc, image);  // no retrace wait: each frame goes out as soon as it is built
+  } while (music_position(pc).order < kEndOrder);
+
+  frame.free();
+  lateral.free();
+  elevation.free();
+  heights.free();
+  colours.free();
+  clear_screen(pc);
+}
+
+}  // namespace halcyone
