@@ -1,0 +1,238 @@
+#include "host/headless/headless_host.hpp"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "host/headless/png_frame.hpp"
+#include "startup/run_demo.hpp"
+
+namespace halcyone {
+
+namespace {
+
+constexpr std::uint8_t kEscScanCode = 1;
+constexpr std::uint8_t kGraphicsMode = 0x13;
+constexpr int kClosingCall = 15;
+
+std::string crc_hex(std::span<const std::uint8_t> bytes) {
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc & 0xFFFFFFFFul));
+  return text;
+}
+
+std::string frame_name(std::int64_t frame, std::string_view extension) {
+  char text[40];
+  std::snprintf(text, sizeof text, "frame-%06lld.", static_cast<long long>(frame));
+  return std::string(text) + std::string(extension);
+}
+
+}  // namespace
+
+pc::KeyPress key_for(char c) {
+  // Set-1 make codes of the main block, row by row.
+  constexpr std::string_view kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
+                                        "\\zxcvbnm,./"};
+  constexpr std::uint8_t kFirstCode[] = {2, 16, 30, 43};
+  pc::KeyPress key;
+  key.ascii = static_cast<std::uint8_t>(c);
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::size_t row = 0; row < std::size(kRows); ++row) {
+    const auto at = kRows[row].find(lower);
+    if (at != std::string_view::npos && lower != '\0') {
+      key.scan = static_cast<std::uint8_t>(kFirstCode[row] + at);
+      return key;
+    }
+  }
+  switch (c) {
+    case ' ':
+      key.scan = 57;
+      break;
+    case '\r':
+    case '\n':
+      key.ascii = '\r';
+      key.scan = 28;
+      break;
+    case '\t':
+      key.scan = 15;
+      break;
+    case '\b':
+      key.scan = 14;
+      break;
+    case '\x1b':
+      key.scan = kEscScanCode;
+      break;
+    default:
+      key.scan = 0;
+      break;
+  }
+  return key;
+}
+
+HeadlessHost::HeadlessHost(const HeadlessOptions& options, std::ostream& console,
+                           std::ostream* progress)
+    : options_(options), console_(console), progress_(progress) {}
+
+std::optional<std::string> HeadlessHost::open_sinks() {
+  if (!options_.timeline.empty()) {
+    timeline_.open(options_.timeline, std::ios::binary | std::ios::trunc);
+    if (!timeline_) return "cannot write the timeline " + options_.timeline;
+  }
+  if (!options_.frame_log.empty()) {
+    frame_log_.open(options_.frame_log, std::ios::binary | std::ios::trunc);
+    if (!frame_log_) return "cannot write the frame log " + options_.frame_log;
+    frame_log_ << "frame\tt\tcall\torder\trow\tscreen_crc\tdac_crc\n";
+  }
+  for (const std::string* dir : {&options_.png_dir, &options_.raw_dir}) {
+    if (dir->empty()) continue;
+    std::error_code error;
+    std::filesystem::create_directories(*dir, error);
+    if (!std::filesystem::is_directory(*dir, error)) return "cannot make the directory " + *dir;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> HeadlessHost::finish() {
+  if (timeline_.is_open()) {
+    timeline_.flush();
+    if (!timeline_) return "could not write the timeline " + options_.timeline;
+  }
+  if (frame_log_.is_open()) {
+    frame_log_.flush();
+    if (!frame_log_) return "could not write the frame log " + options_.frame_log;
+  }
+  if (!picture_error_.empty()) return picture_error_;
+  console_.flush();
+  return std::nullopt;
+}
+
+void HeadlessHost::press_esc_when_due(pc::Nanos now) {
+  if (esc_at_ && !esc_down_ && now >= *esc_at_ && pc_ != nullptr) {
+    pc_->set_keyboard_port(kEscScanCode);
+    esc_down_ = true;
+  }
+}
+
+void HeadlessHost::on_time(pc::Nanos now) {
+  press_esc_when_due(now);
+  if (options_.to && now > *options_.to && !stopped_) {
+    // Once only: the run unwinds from here and must not be stopped again on its way out.
+    stopped_ = true;
+    throw pc::HostStop{0, "halcyone-render: stopped at " + format_seconds(*options_.to) + " s"};
+  }
+}
+
+void HeadlessHost::console_write(std::string_view bytes) {
+  console_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+pc::KeyPress HeadlessHost::wait_key() {
+  if (next_key_ >= options_.keys.size()) {
+    throw pc::HostStop{2, "halcyone-render: the program waits for a key and --keys has none left"};
+  }
+  return key_for(options_.keys[next_key_++]);
+}
+
+bool HeadlessHost::in_window(pc::Nanos t) const {
+  return (!options_.from || t >= *options_.from) && (!options_.to || t <= *options_.to);
+}
+
+void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
+  if (!in_window(frame.time)) return;
+  if (frame_log_.is_open()) {
+    int order = 0, row = 0;
+    if (pc_ != nullptr) {
+      order = pc_->music_position().order.load(std::memory_order_relaxed);
+      row = pc_->music_position().row.load(std::memory_order_relaxed);
+    }
+    frame_log_ << frame.frame << '\t' << format_seconds(frame.time) << '\t' << call_ << '\t'
+               << order << '\t' << row << '\t' << crc_hex(frame.pixels) << '\t'
+               << crc_hex(frame.dac) << '\n';
+  }
+  if (frame.mode == kGraphicsMode && frame.frame % options_.every == 0) write_pictures(frame);
+}
+
+void HeadlessHost::write_pictures(const pc::VgaSnapshot& frame) {
+  if (!options_.png_dir.empty()) {
+    const auto path = std::filesystem::path(options_.png_dir) / frame_name(frame.frame, "png");
+    if (!write_png_frame(path.string(), frame) && picture_error_.empty()) {
+      picture_error_ = "could not write " + path.string();
+    }
+  }
+  if (!options_.raw_dir.empty()) {
+    const auto path = std::filesystem::path(options_.raw_dir) / frame_name(frame.frame, "idx");
+    if (!write_raw_frame(path.string(), frame) && picture_error_.empty()) {
+      picture_error_ = "could not write " + path.string();
+    }
+  }
+}
+
+void HeadlessHost::program_event(const pc::ProgramEvent& event) {
+  using Kind = pc::ProgramEvent::Kind;
+  const pc::Nanos now = pc_ != nullptr ? pc_->now() : 0;
+  int order = 0, row = 0;
+  if (pc_ != nullptr) {
+    order = pc_->music_position().order.load(std::memory_order_relaxed);
+    row = pc_->music_position().row.load(std::memory_order_relaxed);
+  }
+  if (event.kind == Kind::enter) {
+    call_ = event.call;
+    if (event.call == kClosingCall) {
+      esc_at_ = now + options_.esc_after;
+      press_esc_when_due(now);
+    }
+    if (progress_ != nullptr) {
+      *progress_ << "halcyone-render: call " << event.call << ' ' << event.entry << " at "
+                 << format_seconds(now) << " s\n";
+    }
+  } else if (event.kind == Kind::leave) {
+    call_ = 0;
+  }
+  if (!timeline_.is_open()) return;
+  switch (event.kind) {
+    case Kind::setup:
+      timeline_ << "{\"event\":\"setup\",\"music_on\":" << event.music_on
+                << ",\"rate\":" << event.rate << ",\"memory_class\":" << event.memory_class
+                << "}\n";
+      break;
+    case Kind::enter:
+    case Kind::leave:
+      timeline_ << "{\"event\":\"" << (event.kind == Kind::enter ? "enter" : "return")
+                << "\",\"call\":" << event.call << ",\"entry\":\"" << event.entry
+                << "\",\"stream\":" << event.stream << ",\"t\":" << format_seconds(now)
+                << ",\"order\":" << order << ",\"row\":" << row;
+      if (event.kind == Kind::leave) timeline_ << ",\"handover\":" << event.handover;
+      timeline_ << "}\n";
+      break;
+    case Kind::exit:
+      timeline_ << "{\"event\":\"exit\",\"t\":" << format_seconds(now)
+                << ",\"status\":" << event.status << "}\n";
+      break;
+  }
+}
+
+int run_headless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
+  HeadlessHost host(options, out, &err);
+  if (const auto error = host.open_sinks()) {
+    err << "halcyone-render: " << *error << '\n';
+    return kUsageStatus;
+  }
+  int status = 0;
+  {
+    pc::Pc pc(options.profile, host);
+    host.attach(pc);
+    status = run_program(pc);
+  }
+  host.attach_none();
+  if (const auto error = host.finish()) {
+    err << "halcyone-render: " << *error << '\n';
+    if (status == 0) status = 1;
+  }
+  return status;
+}
+
+}  // namespace halcyone

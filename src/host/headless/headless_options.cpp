@@ -1,0 +1,162 @@
+#include "host/headless/headless_options.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <iterator>
+
+namespace halcyone {
+
+namespace {
+
+constexpr std::uint32_t kMostLowKb = 620;  // what fits below video memory with DOS loaded
+
+template <class T>
+std::optional<T> parse_number(std::string_view text, T least, T most) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < least || value > most) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<pc::Nanos> parse_seconds(std::string_view text) {
+  const auto dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  if (whole.empty() || fraction.size() > 9) return std::nullopt;
+  if (dot != std::string_view::npos && fraction.empty()) return std::nullopt;
+  const auto seconds = parse_number<std::int64_t>(whole, 0, 1'000'000'000);
+  if (!seconds) return std::nullopt;
+  std::int64_t nanos = 0;
+  if (!fraction.empty()) {
+    const auto digits = parse_number<std::int64_t>(fraction, 0, 999'999'999);
+    if (!digits) return std::nullopt;
+    nanos = *digits;
+    for (std::size_t i = fraction.size(); i < 9; ++i) nanos *= 10;
+  }
+  return *seconds * 1'000'000'000 + nanos;
+}
+
+std::string format_seconds(pc::Nanos t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(t / 1'000'000'000),
+                static_cast<long long>(t % 1'000'000'000 / 1'000));
+  return text;
+}
+
+std::string_view headless_usage() {
+  return "usage: halcyone-render [options]\n"
+         "Runs halcyone.exe from the current directory on a simulated PC in virtual time.\n"
+         "  --keys STRING        characters for the program's key waits, in order\n"
+         "  --esc-after SECONDS  Esc this long after the last effect starts (default 20)\n"
+         "  --low-kb N           free conventional memory in KB (0..620)\n"
+         "  --cpu 286|386|486    processor\n"
+         "  --display vga-colour|vga-mono|ega|none\n"
+         "  --no-xms             no extended-memory driver\n"
+         "  --xms-kb N           free extended memory in KB\n"
+         "  --no-sound           no sound device\n"
+         "  --timeline FILE      program milestones, one JSON object a line\n"
+         "  --frame-log FILE     one line a refresh: time, call, music position, CRCs\n"
+         "  --png DIR            refreshes in mode 13h as frame-NNNNNN.png\n"
+         "  --raw DIR            refreshes in mode 13h as frame-NNNNNN.idx (pixels, then DAC)\n"
+         "  --every N            only every Nth refresh as a picture (default 1)\n"
+         "  --from S, --to S     refreshes from/to these machine seconds; --to ends the run\n"
+         "The exit status is the program's; 2 when it waits for a key that --keys lacks.\n";
+}
+
+ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
+  ParsedOptions parsed;
+  HeadlessOptions options;
+  auto refuse = [&parsed](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view name = args[i];
+    if (name == "--help" || name == "-h") {
+      parsed.help = true;
+      return parsed;
+    }
+    if (name == "--no-xms") {
+      options.profile.xms_present = false;
+      continue;
+    }
+    if (name == "--no-sound") {
+      options.profile.sound_present = false;
+      continue;
+    }
+    constexpr std::string_view kWithValue[] = {
+        "--keys",      "--esc-after", "--low-kb", "--cpu",   "--display", "--xms-kb", "--timeline",
+        "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to"};
+    if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue)) {
+      return refuse(std::string(name) + ": unknown option");
+    }
+    if (i + 1 >= args.size()) return refuse(std::string(name) + ": needs a value");
+    const std::string_view value = args[++i];
+    const std::string bad = std::string(name) + ": invalid value '" + std::string(value) + "'";
+    if (name == "--keys") {
+      options.keys = value;
+    } else if (name == "--esc-after" || name == "--from" || name == "--to") {
+      const auto t = parse_seconds(value);
+      if (!t) return refuse(bad);
+      if (name == "--esc-after")
+        options.esc_after = *t;
+      else if (name == "--from")
+        options.from = t;
+      else
+        options.to = t;
+    } else if (name == "--low-kb") {
+      const auto kb = parse_number<std::uint32_t>(value, 0, kMostLowKb);
+      if (!kb) return refuse(bad);
+      options.profile.low_memory_bytes = *kb * 1024;
+    } else if (name == "--cpu") {
+      if (value == "286")
+        options.profile.cpu = pc::CpuClass::i286;
+      else if (value == "386")
+        options.profile.cpu = pc::CpuClass::i386;
+      else if (value == "486")
+        options.profile.cpu = pc::CpuClass::i486;
+      else
+        return refuse(bad);
+    } else if (name == "--display") {
+      if (value == "vga-colour")
+        options.profile.display_code = 8;
+      else if (value == "vga-mono")
+        options.profile.display_code = 7;
+      else if (value == "ega")
+        options.profile.display_code = 4;
+      else if (value == "none")
+        options.profile.display_code = std::nullopt;
+      else
+        return refuse(bad);
+    } else if (name == "--xms-kb") {
+      const auto kb = parse_number<std::uint16_t>(value, 0, 0xFFFF);
+      if (!kb) return refuse(bad);
+      options.profile.xms_free_kb = *kb;
+    } else if (name == "--timeline" || name == "--frame-log" || name == "--png" ||
+               name == "--raw") {
+      if (value.empty()) return refuse(bad);
+      std::string& sink = name == "--timeline"    ? options.timeline
+                          : name == "--frame-log" ? options.frame_log
+                          : name == "--png"       ? options.png_dir
+                                                  : options.raw_dir;
+      sink = value;
+    } else if (name == "--every") {
+      const auto every = parse_number<std::int64_t>(value, 1, 1'000'000'000);
+      if (!every) return refuse(bad);
+      options.every = *every;
+    }
+  }
+  if (options.from && options.to && *options.from > *options.to) {
+    return refuse("--from is later than --to");
+  }
+  parsed.options = std::move(options);
+  return parsed;
+}
+
+}  // namespace halcyone

@@ -1,0 +1,44 @@
+#pragma once
+// The command line of the headless renderer.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pc/costs.hpp"
+#include "pc/profile.hpp"
+
+namespace halcyone {
+
+struct HeadlessOptions {
+  std::string keys;                      // what the BIOS key waits receive, in order
+  pc::Nanos esc_after = 20'000'000'000;  // Esc this long after the fifteenth effect starts
+  pc::MachineProfile profile;
+  std::string timeline;  // file names; empty: no such sink
+  std::string frame_log;
+  std::string png_dir;
+  std::string raw_dir;
+  std::int64_t every = 1;         // every Nth refresh as a picture
+  std::optional<pc::Nanos> from;  // refreshes before this reach no sink
+  std::optional<pc::Nanos> to;    // nor those after it, and the run ends there
+};
+
+struct ParsedOptions {
+  std::optional<HeadlessOptions> options;  // nothing on an error or a request for help
+  std::string error;                       // why the command line was refused
+  bool help = false;
+};
+
+ParsedOptions parse_headless_options(std::span<const std::string_view> args);
+std::string_view headless_usage();
+
+// Machine seconds with up to nine decimals ("20", "1.5") as nanoseconds; nothing when malformed.
+std::optional<pc::Nanos> parse_seconds(std::string_view text);
+// Machine time as seconds with six decimals, truncated ("12.345678").
+std::string format_seconds(pc::Nanos t);
+
+// Exit status for a command line that cannot be run.
+inline constexpr int kUsageStatus = 64;
+
+}  // namespace halcyone

@@ -1,0 +1,25 @@
+// halcyone-render: the demo on the headless host, in virtual time. The program's own text goes to
+// standard output byte for byte; everything the renderer says goes to standard error.
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "host/headless/headless_host.hpp"
+#include "host/headless/headless_options.hpp"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const halcyone::ParsedOptions parsed = halcyone::parse_headless_options(args);
+  if (parsed.help) {
+    std::cerr << halcyone::headless_usage();
+    return 0;
+  }
+  if (!parsed.options) {
+    std::cerr << "halcyone-render: " << parsed.error << '\n' << halcyone::headless_usage();
+    return halcyone::kUsageStatus;
+  }
+  const int status = halcyone::run_headless(*parsed.options, std::cout, std::cerr);
+  std::cout.flush();
+  return status;
+}
