@@ -6,6 +6,14 @@
 
 #include "services/fault.hpp"
 #include "startup/load_image.hpp"
+#include "effects/animation/run_lens_animation.hpp"
+#include "effects/animation/run_opening_animation.hpp"
+#include "effects/animation/run_still_picture.hpp"
+#include "effects/landscape/run_dot_landscape.hpp"
+#include "effects/vector/run_sliding_cube.hpp"
+#include "effects/vector/run_spinning_tiles.hpp"
+#include "effects/vector/run_spotlit_logo.hpp"
+#include "effects/vector/run_word_cards.hpp"
 #include "startup/placeholder_effects.hpp"
 
 namespace halcyone {
@@ -14,17 +22,17 @@ namespace halcyone {
 const std::array<EffectCall, 15> kEffectCalls = {{
     {1, "run_opening_animation",
      [](EffectInputs& in) {
-       placeholder_run_opening_animation(in.pc, in.player, in.stream, in.music_on);
+       run_opening_animation(in.pc, in.player, in.stream, in.music_on);
      }},
     {2, "run_lens_animation",
-     [](EffectInputs& in) { placeholder_run_lens_animation(in.pc, in.stream); }},
+     [](EffectInputs& in) { run_lens_animation(in.pc, in.stream); }},
     {3, "run_spinning_tiles",
-     [](EffectInputs& in) { placeholder_run_spinning_tiles(in.pc, in.stream); }},
+     [](EffectInputs& in) { run_spinning_tiles(in.pc, in.stream); }},
     {4, "run_sliding_cube",
-     [](EffectInputs& in) { placeholder_run_sliding_cube(in.pc, in.stream); }},
+     [](EffectInputs& in) { run_sliding_cube(in.pc, in.stream); }},
     {5, "run_still_picture",
-     [](EffectInputs& in) { placeholder_run_still_picture(in.pc, in.stream); }},
-    {6, "run_word_cards", [](EffectInputs& in) { placeholder_run_word_cards(in.pc, in.stream); }},
+     [](EffectInputs& in) { run_still_picture(in.pc, in.stream); }},
+    {6, "run_word_cards", [](EffectInputs& in) { run_word_cards(in.pc, in.stream); }},
     {7, "run_bordered_animation",
      [](EffectInputs& in) {
        placeholder_run_bordered_animation(in.pc, in.stream, in.handover_handle);
@@ -32,15 +40,15 @@ const std::array<EffectCall, 15> kEffectCalls = {{
     {8, "run_lit_cube",
      [](EffectInputs& in) { placeholder_run_lit_cube(in.pc, in.stream, in.handover_handle); }},
     {9, "run_dot_landscape",
-     [](EffectInputs& in) { placeholder_run_dot_landscape(in.pc, in.stream); }},
+     [](EffectInputs& in) { run_dot_landscape(in.pc, in.stream); }},
     {10, "run_spotlit_logo",
-     [](EffectInputs& in) { placeholder_run_spotlit_logo(in.pc, in.stream); }},
+     [](EffectInputs& in) { run_spotlit_logo(in.pc, in.stream); }},
     {11, "run_square_tunnel",
-     [](EffectInputs& in) { placeholder_run_square_tunnel(in.pc, in.stream, 11); }},
+     [](EffectInputs& in) { run_square_tunnel(in.pc, in.stream, in.tunnel_sets[0]); }},
     {12, "run_square_tunnel",
-     [](EffectInputs& in) { placeholder_run_square_tunnel(in.pc, in.stream, 12); }},
+     [](EffectInputs& in) { run_square_tunnel(in.pc, in.stream, in.tunnel_sets[1]); }},
     {13, "run_square_tunnel",
-     [](EffectInputs& in) { placeholder_run_square_tunnel(in.pc, in.stream, 13); }},
+     [](EffectInputs& in) { run_square_tunnel(in.pc, in.stream, in.tunnel_sets[2]); }},
     {14, "run_closing_lens_animation",
      [](EffectInputs& in) {
        placeholder_run_closing_lens_animation(in.pc, in.player, in.stream, in.memory_class,
@@ -172,7 +180,8 @@ void call_effect(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run, int call
   pc.host().program_event(event);
 
   EffectInputs inputs{
-      pc, player, run.stream, run.music_on, run.setup.memory_class, run.handover_handle};
+      pc,          player, run.stream, run.music_on, run.setup.memory_class, run.handover_handle,
+      run.tunnel_sets};
   effect.run(inputs);
 
   event.kind = pc::ProgramEvent::Kind::leave;

@@ -10,6 +10,7 @@
 #include "music/module_player.hpp"
 #include "pc/pc.hpp"
 #include "startup/clock/music_clock.hpp"
+#include "effects/landscape/run_square_tunnel.hpp"
 #include "startup/run_setup.hpp"
 
 namespace halcyone {
@@ -34,6 +35,8 @@ struct DemoRun {
   std::uint16_t stream = 0;        // the DataStream handle
   std::uint32_t stream_start = 0;  // the load-image size of the program file
   std::uint16_t handover_handle = 0;
+  // The square tunnel's three data sets, for calls 11, 12 and 13; each keeps its depths.
+  std::array<TunnelSet, 3> tunnel_sets = make_tunnel_sets();
 };
 
 // What an effect call is given; each entry of the table picks its own inputs.
@@ -44,6 +47,7 @@ struct EffectInputs {
   std::uint16_t music_on;
   std::uint16_t memory_class;
   std::uint16_t& handover_handle;
+  std::array<TunnelSet, 3>& tunnel_sets;
 };
 
 struct EffectCall {

@@ -170,7 +170,13 @@ TEST_P(Sequence, RunsEveryCallAtItsStreamPosition) {
     EXPECT_EQ(leaves[i].event.stream, plan.leave - kStart);
     EXPECT_EQ(enters[i].mode, 0x13);
     if (i < 14) {
-      EXPECT_EQ(leaves[i].order, plan.end_order);
+      // The fixture module races through an order in well under a second, so an effect's closing
+      // fade can carry it into the next orders; on the music clock the order it ended on holds.
+      if (c.music_on == 1) {
+        EXPECT_GE(leaves[i].order, plan.end_order);
+      } else {
+        EXPECT_EQ(leaves[i].order, plan.end_order);
+      }
     }
   }
   EXPECT_GE(leaves[0].row, 1);  // row 0 of order 3 still counts as order 2
