@@ -6,15 +6,18 @@
 
 #include "services/fault.hpp"
 #include "startup/load_image.hpp"
+#include "closing/run_credits_scroller.hpp"
+#include "effects/animation/run_bordered_animation.hpp"
+#include "effects/animation/run_closing_lens_animation.hpp"
 #include "effects/animation/run_lens_animation.hpp"
 #include "effects/animation/run_opening_animation.hpp"
 #include "effects/animation/run_still_picture.hpp"
 #include "effects/landscape/run_dot_landscape.hpp"
+#include "effects/vector/run_lit_cube.hpp"
 #include "effects/vector/run_sliding_cube.hpp"
 #include "effects/vector/run_spinning_tiles.hpp"
 #include "effects/vector/run_spotlit_logo.hpp"
 #include "effects/vector/run_word_cards.hpp"
-#include "startup/placeholder_effects.hpp"
 
 namespace halcyone {
 
@@ -35,10 +38,10 @@ const std::array<EffectCall, 15> kEffectCalls = {{
     {6, "run_word_cards", [](EffectInputs& in) { run_word_cards(in.pc, in.stream); }},
     {7, "run_bordered_animation",
      [](EffectInputs& in) {
-       placeholder_run_bordered_animation(in.pc, in.stream, in.handover_handle);
+       run_bordered_animation(in.pc, in.stream, in.handover_handle);
      }},
     {8, "run_lit_cube",
-     [](EffectInputs& in) { placeholder_run_lit_cube(in.pc, in.stream, in.handover_handle); }},
+     [](EffectInputs& in) { run_lit_cube(in.pc, in.stream, in.handover_handle); }},
     {9, "run_dot_landscape",
      [](EffectInputs& in) { run_dot_landscape(in.pc, in.stream); }},
     {10, "run_spotlit_logo",
@@ -51,12 +54,12 @@ const std::array<EffectCall, 15> kEffectCalls = {{
      [](EffectInputs& in) { run_square_tunnel(in.pc, in.stream, in.tunnel_sets[2]); }},
     {14, "run_closing_lens_animation",
      [](EffectInputs& in) {
-       placeholder_run_closing_lens_animation(in.pc, in.player, in.stream, in.memory_class,
+       run_closing_lens_animation(in.pc, in.player, in.stream, in.memory_class,
                                               in.music_on, in.handover_handle);
      }},
     {15, "run_credits_scroller",
      [](EffectInputs& in) {
-       placeholder_run_credits_scroller(in.pc, in.memory_class, in.handover_handle);
+       run_credits_scroller(in.pc, in.memory_class, in.handover_handle);
      }},
 }};
 

@@ -6,11 +6,15 @@
 #include <fstream>
 #include <map>
 
-#include "startup/placeholder_effects.hpp"
 #include "startup/program_fixture.hpp"
 
 namespace halcyone {
 namespace {
+
+// The recorded-frame blocks that effects 7 and 14 hand on, in KB.
+constexpr std::uint16_t kBorderedRecordKb = 196;
+constexpr std::uint16_t kClosingRecordKb = 1'563;
+constexpr std::uint16_t kClosingRecordKbClass2 = 64;
 
 using testing::keys;
 using testing::RecordedEvent;

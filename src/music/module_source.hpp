@@ -1,0 +1,55 @@
+#pragma once
+// The player's sound source: renders the loaded module with libopenmpt while playback runs,
+// silence otherwise, and publishes the order and row it has reached after each rendered chunk.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+
+#include "pc/sound.hpp"
+
+namespace openmpt {
+class module;
+}
+
+namespace halcyone::music {
+
+// The mixer's settings. A mid-90s software mixer on a Sound Blaster card resampled with linear
+// interpolation at best: it takes the harsh aliasing off nearest-sample mixing at 10 to 22 kHz
+// and keeps the bright, slightly grainy sound that sharper filters would polish away. A stereo
+// card played the format's left/right channel pairs hard apart; 150 % in libopenmpt's scale
+// (100 % leaves each channel a quarter on the far side, 200 % is hard) keeps that wide picture
+// with a 1/8 crossfeed, so that no channel sits in one ear alone on headphones.
+inline constexpr int kInterpolationFilter = 2;  // linear
+inline constexpr int kStereoSeparationPercent = 150;
+inline constexpr int kMaxReplayRate = 22'050;
+
+class ModuleSource final : public pc::AudioSource {
+ public:
+  explicit ModuleSource(pc::MusicPosition& position);
+  ~ModuleSource() override;
+  ModuleSource(const ModuleSource&) = delete;
+  ModuleSource& operator=(const ModuleSource&) = delete;
+
+  // The rate render produces; before it is set render gives silence.
+  void set_rate(int rate);
+  // Replaces the loaded module; false (and nothing changed) when the bytes are not a module.
+  // On success the position is (0, 0) and playback is stopped.
+  bool load(std::span<const std::uint8_t> bytes);
+  void start();
+  void stop();   // the position stays where it is
+  void free();   // drops the module; render gives silence
+  bool playing() const;
+  bool loaded() const;
+
+  void render(std::span<std::int16_t> out) override;
+
+ private:
+  mutable std::mutex mutex_;
+  pc::MusicPosition& position_;
+  std::unique_ptr<openmpt::module> module_;
+  int rate_ = 0;
+  bool playing_ = false;
+};
+
+}  // namespace halcyone::music
