@@ -66,9 +66,14 @@ check_run() {
       fail "$name: call $call starts at stream $(field stream "$enter"), not ${enter_at[$i]}"
     [[ $(field stream "$leave") == "${return_at[$i]}" ]] ||
       fail "$name: call $call returns at stream $(field stream "$leave"), not ${return_at[$i]}"
-    if ((i < 14)); then
+    if ((i < 13)); then
       [[ $(field order "$leave") == "${end_order[$i]}" ]] ||
         fail "$name: call $call returns at order $(field order "$leave"), not ${end_order[$i]}"
+    elif ((i == 13)); then
+      # It ends on order 0, then fades for 200 refreshes: on the music clock, which goes on
+      # counting from row 59 or later, that carries the order to 1.
+      (($(field order "$leave") <= 1)) ||
+        fail "$name: call 14 returns at order $(field order "$leave"), not 0 or 1"
     fi
   done
   (($(field row "${lines[2]}") >= 1)) || fail "$name: call 1 returns at row 0"

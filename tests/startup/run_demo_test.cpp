@@ -178,6 +178,10 @@ TEST_P(Sequence, RunsEveryCallAtItsStreamPosition) {
       // fade can carry it into the next orders; on the music clock the order it ended on holds.
       if (c.music_on == 1) {
         EXPECT_GE(leaves[i].order, plan.end_order);
+      } else if (i == 13) {
+        // Effect 14 ends on order 0 and then fades for 200 refreshes, over which the clock goes
+        // on from row 59 or later into order 1.
+        EXPECT_LE(leaves[i].order, 1);
       } else {
         EXPECT_EQ(leaves[i].order, plan.end_order);
       }
