@@ -1,0 +1,102 @@
+#include "content/landscape_maps.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "content/content_math.hpp"
+
+namespace halcyone::content {
+namespace {
+
+// The palette: the sky behind the dots, then 32 shades of each ground material.
+constexpr int kSky = 0;
+enum Material { water, meadow, grass, forest, rock, snow, kMaterials };
+constexpr int kShades = 32;
+constexpr int material_base(Material m) { return 1 + m * kShades; }
+
+struct Terrain {
+  double water_level = -0.12;  // below this the floor is a lake
+  double hill_level = 0.02;    // above this the ground rises as a hill
+  double hill_scale = 210.0;   // height units per unit of noise above hill_level
+};
+
+constexpr Terrain kTerrain{};
+
+// Raw elevation, about -1..1, periodic over the map.
+double elevation(int row, int column) {
+  const double x = column / 32.0;
+  const double y = row / 32.0;
+  const double base = fbm2(x, y, 4, 8, 5, 0.5, 601);
+  const double ridge = 1.0 - std::fabs(noise2(x * 1.5 + 3.0, y * 1.5, 6, 12, 602));
+  return base + 0.35 * (ridge * ridge - 0.45) * smoothstep(-0.05, 0.25, base);
+}
+
+}  // namespace
+
+LandscapeMaps make_landscape_maps() {
+  std::vector<double> e(static_cast<std::size_t>(kMapRows) * kMapColumns);
+  for (int r = 0; r < kMapRows; ++r) {
+    for (int c = 0; c < kMapColumns; ++c) e[static_cast<std::size_t>(r) * kMapColumns + c] = elevation(r, c);
+  }
+  auto at = [&](int r, int c) {
+    r = (r % kMapRows + kMapRows) % kMapRows;
+    c = (c % kMapColumns + kMapColumns) % kMapColumns;
+    return e[static_cast<std::size_t>(r) * kMapColumns + c];
+  };
+
+  LandscapeMaps maps;
+  maps.heights.resize(e.size());
+  maps.colours.resize(e.size());
+  for (int r = 0; r < kMapRows; ++r) {
+    for (int c = 0; c < kMapColumns; ++c) {
+      const auto i = static_cast<std::size_t>(r) * kMapColumns + c;
+      const double h = e[i];
+      int height;
+      if (h > kTerrain.hill_level) {
+        height = std::min(255, kFloorHeight + 1 + round_to_int((h - kTerrain.hill_level) * kTerrain.hill_scale));
+      } else {
+        // The floor keeps a little relief below 153 that the effect flattens.
+        height = std::clamp(kFloorHeight - round_to_int((kTerrain.hill_level - h) * 120.0), 0, kFloorHeight);
+      }
+      maps.heights[i] = static_cast<std::uint8_t>(height);
+
+      // Lit from the far left: the slope toward the light brightens a cell.
+      const double dx = at(r, c + 1) - at(r, c - 1);
+      const double dy = at(r - 1, c) - at(r + 1, c);
+      const double jitter = ((hash_cell(r, c, 0, 603) & 0xFF) / 255.0 - 0.5);
+      Material m;
+      double shade;
+      if (h <= kTerrain.water_level) {
+        m = water;
+        shade = 0.75 - (kTerrain.water_level - h) * 1.6 + 0.25 * jitter;
+      } else if (h <= kTerrain.hill_level) {
+        m = meadow;
+        shade = 0.55 + 0.5 * fbm2(c / 8.0, r / 8.0, 16, 32, 3, 0.5, 604) + 0.2 * jitter;
+      } else {
+        const double band = (height - kFloorHeight) + 14.0 * jitter;
+        m = band < 30 ? grass : band < 62 ? forest : band < 88 ? rock : snow;
+        shade = 0.55 + (-dx * 2.2 + dy * 1.2) * 2.4 + 0.12 * jitter;
+      }
+      const int s = std::clamp(round_to_int(shade * (kShades - 1)), 0, kShades - 1);
+      maps.colours[i] = static_cast<std::uint8_t>(material_base(m) + s);
+    }
+  }
+
+  Palette& p = maps.palette;
+  set_colour(p, kSky, to_dac(hex(0x04060F)));
+  const std::array<std::vector<Rgb>, kMaterials> ramps{{
+      {hex(0x06103A), hex(0x123C86), hex(0x3C7CC4), hex(0xB4E0FF)},   // water
+      {hex(0x1C2A0C), hex(0x4A6A1E), hex(0x8AA23A), hex(0xD8D890)},   // meadow
+      {hex(0x0E2A0E), hex(0x2E6A22), hex(0x64A43A), hex(0xC4E08A)},   // grass
+      {hex(0x0A1A0C), hex(0x22401C), hex(0x4E6A2C), hex(0xA0B070)},   // forest
+      {hex(0x201A16), hex(0x5A4C40), hex(0x968674), hex(0xE0D8C8)},   // rock
+      {hex(0x404A66), hex(0x8C9AB8), hex(0xD0DCF0), hex(0xFFFFFF)},   // snow
+  }};
+  for (int m = 0; m < kMaterials; ++m) {
+    set_ramp(p, material_base(static_cast<Material>(m)), material_base(static_cast<Material>(m)) + kShades - 1,
+             ramps[static_cast<std::size_t>(m)]);
+  }
+  return maps;
+}
+
+}  // namespace halcyone::content

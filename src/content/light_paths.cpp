@@ -1,0 +1,51 @@
+#include "content/light_paths.hpp"
+
+#include "content/content_math.hpp"
+
+namespace halcyone::content {
+namespace {
+
+// An orbit about the vertical axis through (cx, cy, cz), bobbing up and down twice a turn.
+struct Orbit {
+  int points;
+  double cx, cy, cz;
+  double radius_x, radius_z, bob;
+};
+
+std::vector<LightPoint> trace(const Orbit& o) {
+  std::vector<LightPoint> path;
+  for (int k = 0; k < o.points; ++k) {
+    const double t = kTau * k / o.points;
+    const double x = o.cx + o.radius_x * sine(t);
+    const double y = o.cy - o.bob * sine(2.0 * t);
+    const double z = o.cz - o.radius_z * cosine(t);  // t = 0: nearest the viewer
+    path.push_back({static_cast<std::int16_t>(round_to_int(x)), static_cast<std::int16_t>(round_to_int(y)),
+                    static_cast<std::int16_t>(round_to_int(z))});
+  }
+  return path;
+}
+
+}  // namespace
+
+std::vector<LightPoint> make_cube_light_path() {
+  // The stored z is 30 short of where the light is: the loop's depth 38..238 becomes 8..208.
+  return trace({151, 160.0, 100.0, 138.0 - 30.0, 105.0, 100.0, 28.0});
+}
+
+std::vector<LightPoint> make_logo_light_path() {
+  return trace({161, 160.0, 100.0, 205.0, 132.0, 125.0, 32.0});
+}
+
+std::vector<std::uint8_t> serialise(const std::vector<LightPoint>& path) {
+  std::vector<std::uint8_t> out;
+  for (const LightPoint& p : path) {
+    for (const std::int16_t v : {p.x, p.y, p.z}) {
+      const auto u = static_cast<std::uint16_t>(v);
+      out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+      out.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+  }
+  return out;
+}
+
+}  // namespace halcyone::content
