@@ -1,10 +1,11 @@
+SHELL := /bin/bash
 # Thin wrapper over CMake. `make play` and `make test` work on a fresh Debian machine: they install
 # what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play render test sanitize bench clean
+.PHONY: all deps configure build play render test sanitize bench fuzz clean
 
 all: build
 
@@ -47,5 +48,17 @@ bench:
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@cd $(BUILD)-bench && for b in bench/halcyone-bench-*; do [ -x "$$b" ] && "$$b"; done
 
+# Every libFuzzer target for FUZZ_SECONDS each, side by side, from the seeds in fuzz/corpus/.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install-deps.sh test
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DHALCYONE_FUZZ=ON -DHALCYONE_SDL=OFF >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) >/dev/null
+	@status=0; pids=(); for f in fuzz/fuzz_*.cpp; do t=$$(basename $$f .cpp); \
+	  HALCYONE_FUZZ_BUILD=$(CURDIR)/$(BUILD)-fuzz fuzz/run.sh $$t $(FUZZ_SECONDS) > $(BUILD)-fuzz/$$t.log 2>&1 & pids+=($$!); done; \
+	  for p in $${pids[@]}; do wait $$p || status=1; done; \
+	  for f in fuzz/fuzz_*.cpp; do t=$$(basename $$f .cpp); echo "$$(tail -n 1 $(BUILD)-fuzz/$$t.log)"; done; \
+	  exit $$status
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz

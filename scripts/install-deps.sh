@@ -6,7 +6,7 @@ set -euo pipefail
 
 build=(build-essential cmake pkg-config libopenmpt-dev libgtest-dev libgmock-dev libsdl2-dev
        zlib1g-dev libpng-dev)
-test=(xvfb xauth xdotool ffmpeg openmpt123 imagemagick)
+test=(xvfb xauth xdotool ffmpeg openmpt123 imagemagick strace clang libclang-rt-14-dev)
 bench=(libbenchmark-dev)
 
 case "${1:-build}" in

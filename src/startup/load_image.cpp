@@ -141,8 +141,12 @@ constexpr std::uint64_t kPeSizeOfHeadersField = 60;  // in the optional header, 
 std::optional<Size> pe_image_size(FileBytes& file, const Fields& mz) {
   const auto lfanew = mz.get(0x3C, 4);
   if (!lfanew) return std::nullopt;
+  // A pointer past the end of the file means a plain DOS program; a read that fails inside the
+  // file leaves the kind unknown, and then no size is better than the stub's.
+  if (*lfanew + 4 > file.size()) return std::nullopt;
   const auto signature = read_piece(file, *lfanew, 4, false);
-  if (!signature || *signature->get(0, 4) != 0x00004550) return std::nullopt;  // "PE\0\0"
+  if (!signature) return Size{};
+  if (*signature->get(0, 4) != 0x00004550) return std::nullopt;  // "PE\0\0"
 
   const std::uint64_t size = file.size();
   const std::uint64_t coff = *lfanew + 4;

@@ -225,5 +225,35 @@ TEST(LoadImageSize, CutAndScrambledHeadersStayInBounds) {
   }
 }
 
+// A reader that fails its nth read (a disk error, a file cut while it is read).
+class FailingRead final : public FileBytes {
+ public:
+  FailingRead(std::span<const std::uint8_t> bytes, int failing) : bytes_(bytes), failing_(failing) {}
+  std::uint64_t size() override { return bytes_.size(); }
+  bool read(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    if (++reads_ == failing_) return false;
+    return bytes_.read(offset, into);
+  }
+
+ private:
+  SpanFileBytes bytes_;
+  int failing_;
+  int reads_ = 0;
+};
+
+// A failed read may cost the size, never change it: a PE file must not fall back to its stub.
+TEST(LoadImageSize, AFailedReadNeverGivesAnotherSize) {
+  const Bytes b = pe({{0x400, 0x200}}, 0x400, 0x800);
+  const auto whole = size_of(b);
+  ASSERT_EQ(whole, 0x600u);
+  for (int failing = 1; failing <= 8; ++failing) {
+    FailingRead file(b, failing);
+    const auto size = load_image_size(file);
+    if (size) {
+      EXPECT_EQ(*size, *whole) << "read " << failing << " failed";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace halcyone

@@ -1,0 +1,294 @@
+#include "host/sdl/run_realtime.hpp"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "host/sdl/audio_output.hpp"
+#include "host/sdl/display.hpp"
+#include "host/sdl/picture.hpp"
+#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/stop_control.hpp"
+#include "host/sdl/terminal.hpp"
+#include "host/sdl/window_keys.hpp"
+
+namespace halcyone::sdl {
+
+namespace {
+
+constexpr std::uint8_t kGraphicsMode = 0x13;
+constexpr std::uint8_t kVgaColourDisplay = 8;
+constexpr int kWindowClosedStatus = 0;
+constexpr int kInterruptStatus = 128 + SIGINT;
+constexpr int kFailureStatus = 1;
+constexpr auto kIdleWait = std::chrono::milliseconds(20);
+
+void say(const std::string& line) { write_all(STDERR_FILENO, line + "\n"); }
+
+// Runs a probe of the machine with standard error closed off: where there is no display or no
+// audio device, the libraries behind SDL complain there as they look, and the program's own
+// messages say it better.
+template <typename Probe>
+bool quietly(Probe probe) {
+  std::fflush(stderr);
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const bool redirected = saved >= 0 && quiet >= 0 && dup2(quiet, STDERR_FILENO) >= 0;
+  const bool found = probe();
+  std::fflush(stderr);
+  if (redirected) dup2(saved, STDERR_FILENO);
+  if (quiet >= 0) ::close(quiet);
+  if (saved >= 0) ::close(saved);
+  return found;
+}
+
+// Everything the main thread does while the program runs.
+class MainLoop {
+ public:
+  MainLoop(pc::Pc& pc, StopControl& stop, SignalWatch& signals, AudioOutput& audio, bool video,
+           Uint32 wake_event, const std::atomic<int>& wanted_mode,
+           const std::atomic<bool>& finished)
+      : pc_(pc),
+        stop_(stop),
+        signals_(signals),
+        audio_(audio),
+        video_(video),
+        wake_event_(wake_event),
+        wanted_mode_(wanted_mode),
+        finished_(finished) {}
+
+  void run() {
+    while (!finished_.load()) {
+      if (const int signal = signals_.pending()) stop_now(128 + signal);
+      follow_mode();
+      if (!display_) {
+        wait_idle();
+        continue;
+      }
+      SDL_Event event;
+      while (display_ && SDL_PollEvent(&event)) handle(event);
+      if (!display_) continue;
+      *shown_ = pc_.vga().latest();
+      display_->draw(*shown_);
+      display_->present();
+      pace();
+    }
+  }
+
+  // Ends the run at once: the window and the sound go now, the program unwinds on its own thread.
+  void stop_now(int status) {
+    stop_.request(status);
+    if (stopping_) return;
+    stopping_ = true;
+    display_.reset();
+    audio_.shutdown();
+  }
+
+  void close() { display_.reset(); }
+
+ private:
+  void follow_mode() {
+    const bool want = video_ && !stopping_ && wanted_mode_.load() == kGraphicsMode;
+    if (want && !display_) {
+      std::string error;
+      display_ = Display::open(error);
+      if (!display_) {
+        say("halcyone: the window cannot open: " + error);
+        stop_now(kFailureStatus);
+      }
+      last_frame_ = std::chrono::steady_clock::now();
+    } else if (!want && display_) {
+      display_.reset();
+    }
+  }
+
+  void wait_idle() {
+    if (!video_) {
+      std::this_thread::sleep_for(kIdleWait);
+      return;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(kIdleWait.count())) != 0) handle(event);
+  }
+
+  // Presenting waits for the vertical blank; should the renderer not do so (or not really), the
+  // loop still runs no faster than the display refreshes.
+  void pace() {
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / display_->refresh_hz());
+    const auto earliest = last_frame_ + period * 9 / 10;
+    if (std::chrono::steady_clock::now() < earliest) std::this_thread::sleep_until(earliest);
+    last_frame_ = std::chrono::steady_clock::now();
+  }
+
+  void handle(const SDL_Event& event) {
+    if (event.type == wake_event_) return;
+    switch (event.type) {
+      case SDL_QUIT:
+        stop_now(kWindowClosedStatus);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) stop_now(kWindowClosedStatus);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        if (display_) display_->rebuild();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        key(event.key);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void key(const SDL_KeyboardEvent& event) {
+    const KeyAction action = keys_.on_key(event);
+    switch (action.kind) {
+      case KeyAction::Kind::port:
+        for (const std::uint8_t byte : action.bytes) pc_.set_keyboard_port(byte);
+        break;
+      case KeyAction::Kind::fullscreen:
+        if (display_) display_->toggle_fullscreen();
+        break;
+      case KeyAction::Kind::screenshot:
+        if (display_) screenshot();
+        break;
+      case KeyAction::Kind::interrupt:
+        stop_now(kInterruptStatus);
+        break;
+      case KeyAction::Kind::none:
+        break;
+    }
+  }
+
+  void screenshot() {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::current_path(ec);
+    const auto shot = ec ? std::nullopt : save_screenshot(*shown_, dir);
+    if (shot) {
+      say("halcyone: screenshot " + shot->indexed.filename().string() + ", " +
+          shot->scaled.filename().string());
+    } else {
+      say("halcyone: the screenshot could not be written");
+    }
+  }
+
+  pc::Pc& pc_;
+  StopControl& stop_;
+  SignalWatch& signals_;
+  AudioOutput& audio_;
+  const bool video_;
+  const Uint32 wake_event_;
+  const std::atomic<int>& wanted_mode_;
+  const std::atomic<bool>& finished_;
+
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<pc::VgaSnapshot> shown_ = std::make_unique<pc::VgaSnapshot>();
+  WindowKeys keys_;
+  std::chrono::steady_clock::time_point last_frame_{};
+  bool stopping_ = false;
+};
+
+}  // namespace
+
+int run_realtime(const Program& program) {
+  SignalWatch signals;  // first: a Ctrl+C during the start-up ends the run cleanly as well
+  Terminal terminal(STDIN_FILENO);
+  signals.set_terminal(STDIN_FILENO, terminal.saved());
+  signal(SIGPIPE, SIG_IGN);  // a closed output pipe is not a way to end with the terminal raw
+  StopControl stop;
+  KeyReader keys(STDIN_FILENO, terminal.is_tty(), stop.wake_fd());
+
+  // The signals are ours: SDL would turn them into a quit event only while its events are read.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  bool video = quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
+  if (video && !shows_a_screen(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video = false;
+  }
+  const bool sound = quietly([] {
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && AudioOutput::probe();
+  });
+  const Uint32 wake_event = video ? SDL_RegisterEvents(1) : static_cast<Uint32>(-1);
+
+  pc::MachineProfile profile;
+  // Without a display there is no VGA: the BIOS knows no display combination call.
+  profile.display_code = video ? std::optional<std::uint8_t>(kVgaColourDisplay) : std::nullopt;
+  profile.sound_present = sound;
+
+  std::atomic<int> wanted_mode{3};
+  std::atomic<bool> finished{false};
+  auto wake_main = [&] {
+    if (!video) return;
+    SDL_Event event{};
+    event.type = wake_event;
+    SDL_PushEvent(&event);
+  };
+
+  AudioOutput audio;
+  SdlHost host({stop, keys, STDOUT_FILENO,
+                [&](std::uint8_t mode) {
+                  wanted_mode.store(mode);
+                  wake_main();
+                },
+                sound ? &audio : nullptr});
+
+  int status = 0;
+  std::string message;
+  {
+    pc::Pc pc(profile, host);
+    MainLoop loop(pc, stop, signals, audio, video, wake_event, wanted_mode, finished);
+    std::thread worker([&] {
+      try {
+        status = program(pc);
+      } catch (const pc::HostStop& end) {
+        status = end.status;
+        message = end.message;
+      } catch (const pc::ProgramExit& exit) {
+        status = exit.status;
+      } catch (const std::exception& e) {
+        status = kFailureStatus;
+        message = std::string("halcyone: ") + e.what();
+      } catch (...) {
+        status = kFailureStatus;
+        message = "halcyone: the program failed";
+      }
+      // However the program took it (and told its message), a stop ends the run with its status.
+      if (const auto& thrown = host.stop_thrown()) status = thrown->status;
+      finished.store(true);
+      wake_main();
+    });
+    try {
+      loop.run();
+    } catch (const std::exception& e) {
+      say(std::string("halcyone: ") + e.what());
+      loop.stop_now(kFailureStatus);
+    }
+    worker.join();
+    loop.close();
+    audio.shutdown();
+  }
+  const std::int64_t underruns = audio.underruns();
+  SDL_Quit();
+  signals.set_terminal(-1, nullptr);
+  terminal.restore();
+  if (!message.empty()) say(message);
+  if (underruns > 0) {
+    say("halcyone: " + std::to_string(underruns) +
+        (underruns == 1 ? " audio underrun" : " audio underruns"));
+  }
+  return status;
+}
+
+}  // namespace halcyone::sdl

@@ -1,0 +1,63 @@
+#include "host/sdl/sdl_host.hpp"
+
+#include <utility>
+
+namespace halcyone::sdl {
+
+SdlHost::SdlHost(Links links) : links_(std::move(links)), start_(std::chrono::steady_clock::now()) {}
+
+pc::Nanos SdlHost::real_now() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                              start_)
+      .count();
+}
+
+void SdlHost::throw_stop(pc::HostStop stop) {
+  thrown_ = stop;
+  throw stop;
+}
+
+void SdlHost::check_stop() {
+  if (thrown_) return;
+  if (const auto status = links_.stop.requested()) throw_stop({*status, {}});
+}
+
+void SdlHost::wait_until(pc::Nanos machine_time) {
+  if (thrown_) return;
+  const auto deadline = start_ + std::chrono::nanoseconds(machine_time);
+  if (links_.stop.sleep_until(deadline)) check_stop();
+}
+
+void SdlHost::on_time(pc::Nanos) { check_stop(); }
+
+void SdlHost::console_write(std::string_view bytes) { write_all(links_.console_fd, bytes); }
+
+pc::KeyPress SdlHost::wait_key() {
+  for (;;) {
+    check_stop();
+    std::optional<pc::KeyPress> key;
+    try {
+      key = links_.keys.next();
+    } catch (const pc::HostStop& end) {
+      throw_stop(end);
+    }
+    if (key) return *key;
+    // Woken by a stop; with one thrown already there is no key to wait for either.
+    check_stop();
+    if (thrown_) throw *thrown_;
+  }
+}
+
+void SdlHost::video_mode_changed(std::uint8_t mode) {
+  if (links_.mode_changed) links_.mode_changed(mode);
+}
+
+bool SdlHost::open_audio(int rate, pc::AudioSource* source) {
+  return links_.audio != nullptr && links_.audio->open(rate, source);
+}
+
+void SdlHost::close_audio() {
+  if (links_.audio != nullptr) links_.audio->close();
+}
+
+}  // namespace halcyone::sdl

@@ -1,0 +1,53 @@
+#pragma once
+// Ending the run from outside the program: the main thread asks (the window closed, a signal),
+// and the program thread, wherever it waits or spends time, sees it at once and unwinds.
+#include <termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace halcyone::sdl {
+
+class StopControl {
+ public:
+  StopControl();
+  ~StopControl();
+  StopControl(const StopControl&) = delete;
+  StopControl& operator=(const StopControl&) = delete;
+
+  // Asks for the end of the run with this exit status; the first request wins.
+  void request(int status);
+  std::optional<int> requested() const;
+  // Sleeps until `deadline` or a request, whichever comes first; true when a request came.
+  bool sleep_until(std::chrono::steady_clock::time_point deadline);
+  // Readable from the first request on, for waits that poll descriptors.
+  int wake_fd() const { return pipe_[0]; }
+
+ private:
+  std::atomic<int> status_{-1};
+  mutable std::mutex mutex_;
+  std::condition_variable wakeup_;
+  int pipe_[2] = {-1, -1};
+};
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives. The handler only records the signal; the
+// main loop turns it into a stop with status 128 + its number (130 for Ctrl+C, 143 for SIGTERM).
+// Should a second one come before the program has unwound, the handler puts the terminal back
+// itself and ends the process at once.
+class SignalWatch {
+ public:
+  SignalWatch();
+  ~SignalWatch();
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  // The first signal received so far, 0 for none.
+  int pending() const;
+  // Modes the handler restores on a second signal (nullptr: none).
+  void set_terminal(int fd, const termios* modes);
+};
+
+}  // namespace halcyone::sdl

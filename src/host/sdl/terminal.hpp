@@ -1,0 +1,70 @@
+#pragma once
+// Text mode is the terminal: the console's bytes go to standard output as they are, and keys come
+// from standard input, raw and without echo when it is a terminal, byte by byte when it is not.
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+
+#include "pc/host.hpp"
+
+namespace halcyone::sdl {
+
+// Raw input on a terminal for as long as it lives: no line editing, no echo, Enter as a carriage
+// return and Ctrl+S/Ctrl+Q as keys. Ctrl+C still interrupts; Ctrl+Z is a key, since a stopped job
+// would leave the shell without echo. Output processing is left as it was.
+class Terminal {
+ public:
+  explicit Terminal(int fd);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool is_tty() const { return raw_; }
+  // Back to the modes found at the start, dropping keys typed but never read (they would reach
+  // the shell, unseen, after the program). Safe to call more than once.
+  void restore();
+
+  // The modes found at the start, for a signal handler that must restore them itself.
+  const termios* saved() const { return raw_ ? &saved_ : nullptr; }
+
+ private:
+  int fd_;
+  bool raw_ = false;     // the descriptor is a terminal and was put in raw mode
+  bool active_ = false;  // raw mode is on now
+  termios saved_{};
+};
+
+// Keys from a descriptor. A terminal's escape sequences become one key each (the cursor and
+// function keys, the keypad in application mode: its digits arrive as the digits they are);
+// anything else is one key per byte. The wake descriptor, once readable, interrupts the wait.
+class KeyReader {
+ public:
+  KeyReader(int fd, bool terminal, int wake_fd,
+            std::chrono::milliseconds escape_timeout = std::chrono::milliseconds(100));
+
+  // The next key, or nullopt when the wake descriptor became readable. At the end of the input
+  // throws pc::HostStop with status 2.
+  std::optional<pc::KeyPress> next();
+
+ private:
+  enum class Read { byte, timeout, woken, end };
+  // One byte, waiting at most `timeout` (forever when negative).
+  Read read_byte(std::uint8_t& byte, int timeout_ms);
+  pc::KeyPress decode_escape();
+
+  int fd_;
+  bool terminal_;
+  int wake_fd_;
+  int escape_timeout_ms_;
+  std::deque<std::uint8_t> pushed_back_;
+};
+
+// Writes all of `bytes`, retrying short writes; errors are dropped (the console has no way to
+// report them to the program).
+void write_all(int fd, std::string_view bytes);
+
+}  // namespace halcyone::sdl

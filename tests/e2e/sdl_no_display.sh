@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Without a display the machine has no VGA card: the setup ends with its own error and status 1,
+# and nothing is left behind.
+set -euo pipefail
+build=${HALCYONE_BUILD_DIR:-$PWD}
+if [[ ! -x $build/tools/halcyone || ! -f $build/halcyone.exe ]]; then
+  echo "SKIP: no real-time halcyone.exe in $build"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$build/halcyone.exe" "$work/"
+cd "$work"
+
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+  ./halcyone.exe </dev/null >console.txt 2>errors.txt || status=$?
+
+printf '\r\n* HALCYONE DEMO SETUP V1.00 by TAVO / MARBLEWING *\r\n\r\nFound:\r\n%s' \
+  $'\r\nERROR: This program requires VGA compatible card.' >expected.txt
+if ! cmp -s expected.txt console.txt; then
+  echo "FAIL: the console shows something else:"; od -c console.txt | head -20; exit 1
+fi
+[[ $status -eq 1 ]] || { echo "FAIL: exit status $status, not 1"; exit 1; }
+[[ ! -s errors.txt ]] || { echo "FAIL: unexpected messages:"; cat errors.txt; exit 1; }
+[[ ! -e halcyone.tmp ]] || { echo "FAIL: halcyone.tmp left behind"; exit 1; }
+echo "PASS"

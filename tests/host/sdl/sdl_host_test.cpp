@@ -1,0 +1,152 @@
+#include "host/sdl/sdl_host.hpp"
+
+#include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+namespace halcyone::sdl {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr pc::Nanos kMs = 1'000'000;
+
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe(fd), 0); }
+  ~Pipe() {
+    for (int f : fd) {
+      if (f >= 0) close(f);
+    }
+  }
+  int fd[2] = {-1, -1};
+};
+
+pc::Nanos thread_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return pc::Nanos{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+class SdlHostTest : public ::testing::Test {
+ protected:
+  // Asks for a stop from another thread after `delay`, as the main thread does.
+  void stop_later(int status, std::chrono::milliseconds delay) {
+    stopper = std::thread([this, status, delay] {
+      std::this_thread::sleep_for(delay);
+      stop.request(status);
+    });
+  }
+  void TearDown() override {
+    if (stopper.joinable()) stopper.join();
+  }
+
+  StopControl stop;
+  Pipe keys_in, console;
+  KeyReader keys{keys_in.fd[0], false, stop.wake_fd()};
+  std::vector<int> modes;
+  SdlHost host{{stop, keys, console.fd[1], [this](std::uint8_t m) { modes.push_back(m); }, nullptr}};
+  std::thread stopper;
+};
+
+TEST_F(SdlHostTest, WaitsOnTheWallClockWithoutSpinning) {
+  EXPECT_TRUE(host.real_time());
+  const pc::Nanos until = host.real_now() + 200 * kMs;
+  const pc::Nanos cpu = thread_cpu_ns();
+  host.wait_until(until);
+  EXPECT_GE(host.real_now(), until);
+  EXPECT_LT(host.real_now(), until + 100 * kMs);
+  EXPECT_LT(thread_cpu_ns() - cpu, 20 * kMs);
+  host.wait_until(0);  // long past: no wait
+}
+
+TEST_F(SdlHostTest, StopEndsAWaitAtOnceAndIsThrownOnce) {
+  stop_later(143, 50ms);
+  const pc::Nanos start = host.real_now();
+  try {
+    host.wait_until(start + 10'000 * kMs);
+    FAIL() << "no stop";
+  } catch (const pc::HostStop& s) {
+    EXPECT_EQ(s.status, 143);
+  }
+  EXPECT_LT(host.real_now() - start, 1'000 * kMs);
+  ASSERT_TRUE(host.stop_thrown());
+  EXPECT_EQ(host.stop_thrown()->status, 143);
+  // The program's clean-up runs on: no second throw, no more sleeping.
+  const pc::Nanos later = host.real_now();
+  EXPECT_NO_THROW(host.on_time(0));
+  EXPECT_NO_THROW(host.wait_until(later + 5'000 * kMs));
+  EXPECT_LT(host.real_now() - later, 1'000 * kMs);
+}
+
+TEST_F(SdlHostTest, ClockStepsSeeAStop) {
+  EXPECT_NO_THROW(host.on_time(0));
+  stop.request(0);
+  EXPECT_THROW(host.on_time(0), pc::HostStop);
+  EXPECT_NO_THROW(host.on_time(0));
+}
+
+TEST_F(SdlHostTest, KeysUntilTheInputEnds) {
+  const std::string typed = "2\r";
+  ASSERT_EQ(write(keys_in.fd[1], typed.data(), typed.size()), 2);
+  close(keys_in.fd[1]);
+  keys_in.fd[1] = -1;
+  EXPECT_EQ(host.wait_key().ascii, '2');
+  EXPECT_EQ(host.wait_key().scan, 0x1C);
+  try {
+    host.wait_key();
+    FAIL() << "no end";
+  } catch (const pc::HostStop& s) {
+    EXPECT_EQ(s.status, 2);
+    EXPECT_NE(s.message.find("standard input"), std::string::npos);
+  }
+  ASSERT_TRUE(host.stop_thrown());
+  EXPECT_EQ(host.stop_thrown()->status, 2);
+}
+
+TEST_F(SdlHostTest, StopEndsAKeyWait) {
+  stop_later(130, 50ms);
+  try {
+    host.wait_key();
+    FAIL() << "no stop";
+  } catch (const pc::HostStop& s) {
+    EXPECT_EQ(s.status, 130);
+  }
+  // With the stop already thrown there is still no key to give.
+  EXPECT_THROW(host.wait_key(), pc::HostStop);
+}
+
+TEST_F(SdlHostTest, ConsoleBytesModesAndNoSoundDevice) {
+  host.console_write(std::string("\r\nA\0B\r\n", 7));
+  char got[16] = {};
+  ASSERT_EQ(read(console.fd[0], got, sizeof got), 7);
+  EXPECT_EQ(std::string(got, 7), std::string("\r\nA\0B\r\n", 7));
+  host.video_mode_changed(0x13);
+  host.video_mode_changed(0x03);
+  EXPECT_EQ(modes, (std::vector<int>{0x13, 0x03}));
+  EXPECT_TRUE(host.pulls_audio());
+  EXPECT_FALSE(host.open_audio(22'000, nullptr));
+  host.close_audio();
+}
+
+TEST(SignalWatch, RecordsTheFirstSignal) {
+  SignalWatch watch;
+  EXPECT_EQ(watch.pending(), 0);
+  raise(SIGTERM);
+  EXPECT_EQ(watch.pending(), SIGTERM);
+}
+
+TEST(SignalWatchDeathTest, SecondSignalLeavesAtOnce) {
+  EXPECT_EXIT(
+      {
+        SignalWatch watch;
+        raise(SIGINT);
+        raise(SIGTERM);
+        std::this_thread::sleep_for(5s);
+      },
+      ::testing::ExitedWithCode(130), "");
+}
+
+}  // namespace
+}  // namespace halcyone::sdl
