@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole sequence on the headless host, with music off and with music on: fifteen calls, each
+# The whole sequence on the headless host, with music off and on, with 4 MB and with 3,100 KB of
+# extended memory: fifteen calls, each
 # at its stream position, each returning at its music position; and a machine with too little
 # extended memory stopped by the setup. Runs from the build directory.
 set -euo pipefail
@@ -41,10 +42,12 @@ return_at=(741981 1212254 1223027 1233800 1277916 1283121 1439265 1440171 150647
 end_order=(3 5 7 10 12 22 26 32 40 42 44 46 48 0)
 
 check_run() {
-  local name=$1 keys=$2 music_on=$3 expected_out=$4
+  local name=$1 keys=$2 music_on=$3 expected_out=$4 memory_class=${5:-4}
+  local -a machine=()
+  ((memory_class == 4)) || machine=(--xms-kb 3100)
   local timeline="$name.jsonl" status=0
   # --to only keeps a run that never ends from hanging; it is far behind the end of the sequence.
-  "$render" --keys "$keys" --esc-after 2 --to 1800 --timeline "$timeline" >"$name.out" \
+  "$render" "${machine[@]}" --keys "$keys" --esc-after 2 --to 1800 --timeline "$timeline" >"$name.out" \
     2>"$name.err" || status=$?
   [[ $status -eq 0 ]] || fail "$name: exit status $status ($(tail -1 "$name.err"))"
   printf '%s' "$expected_out" | cmp -s - "$name.out" || fail "$name: the setup's text differs"
@@ -52,7 +55,7 @@ check_run() {
 
   mapfile -t lines <"$timeline"
   [[ ${#lines[@]} -eq 32 ]] || { fail "$name: ${#lines[@]} timeline lines, not 32"; return; }
-  [[ ${lines[0]} == "{\"event\":\"setup\",\"music_on\":$music_on,\"rate\":22000,\"memory_class\":4}" ]] ||
+  [[ ${lines[0]} == "{\"event\":\"setup\",\"music_on\":$music_on,\"rate\":22000,\"memory_class\":$memory_class}" ]] ||
     fail "$name: setup line ${lines[0]}"
   local i
   for ((i = 0; i < 15; i++)); do
@@ -86,6 +89,10 @@ check_run() {
 
 check_run music_off "2 " 0 "$banner$found$music_menu$no_music"
 check_run music_on "14" 1 "$banner$found$music_menu$rate_menu"
+# 3,100 KB of extended memory: the warning, and the closing effects keep one picture.
+warning=$'\r\nWARING!: DEMO requires 2 MB RAM (but some effects requires 4 MB RAM)\r\n'
+check_run music_off_class_2 "2 " 0 "$banner$found$warning$music_menu$no_music" 2
+check_run music_on_class_2 "14" 1 "$banner$found$warning$music_menu$rate_menu" 2
 
 status=0
 "$render" --keys "2 " --xms-kb 999 >small.out 2>small.err || status=$?
