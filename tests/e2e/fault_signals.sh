@@ -10,26 +10,13 @@
 # a usable strace those moments become "as soon as the file is seen".
 set -euo pipefail
 
-build=${HALCYONE_BUILD_DIR:?HALCYONE_BUILD_DIR is not set}
-render=$build/halcyone-render
-[[ -x $render ]] || render=$build/tools/halcyone-render
-if [[ ! -x $render ]]; then
-  echo "SKIP: halcyone-render is not built in $build" >&2
-  exit 0
-fi
-program=$build/halcyone.exe
-[[ -f $program ]] || { echo "FAIL: halcyone-render is built but $program is not" >&2; exit 1; }
-work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 launcher=
 cleanup() {
   [[ -z $launcher ]] || kill -KILL "$launcher" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-sanitizer_report() {
-  grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$1"
-}
 
 readonly hold_us=3000000  # how long strace keeps the creation of the file from returning
 strace_prefix=()

@@ -4,21 +4,7 @@
 # is not brought into being, and the link itself stays as it was. The demo still plays to the end.
 set -euo pipefail
 
-build=${HALCYONE_BUILD_DIR:?HALCYONE_BUILD_DIR is not set}
-render=$build/halcyone-render
-[[ -x $render ]] || render=$build/tools/halcyone-render
-if [[ ! -x $render ]]; then
-  echo "SKIP: halcyone-render is not built in $build" >&2
-  exit 0
-fi
-program=$build/halcyone.exe
-[[ -f $program ]] || { echo "FAIL: halcyone-render is built but $program is not" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-sanitizer_report() {
-  grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$1"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 # name | where the link points (relative to the run's directory)
 cases=(

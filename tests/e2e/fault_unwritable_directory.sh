@@ -8,22 +8,9 @@
 # through setpriv when this runs as root), a directory without write permission.
 set -euo pipefail
 
-build=${HALCYONE_BUILD_DIR:?HALCYONE_BUILD_DIR is not set}
-render=$build/halcyone-render
-[[ -x $render ]] || render=$build/tools/halcyone-render
-if [[ ! -x $render ]]; then
-  echo "SKIP: halcyone-render is not built in $build" >&2
-  exit 0
-fi
-program=$build/halcyone.exe
-[[ -f $program ]] || { echo "FAIL: halcyone-render is built but $program is not" >&2; exit 1; }
-work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 chmod 755 "$work"
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-sanitizer_report() {
-  grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$1"
-}
 listing() { (cd "$1" && find . -printf '%p %y %s %m\n' | sort); }
 
 # run DIR OUT KEYS [PREFIX...]: the demo in DIR, its outputs in OUT (which DIR may not take).
