@@ -2,10 +2,13 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 
 #include "host/headless/png_frame.hpp"
 #include "startup/run_demo.hpp"
@@ -13,6 +16,9 @@
 namespace halcyone {
 
 namespace {
+
+// The signal that asked the run to end, 0 while none has.
+std::atomic<int> stop_signal{0};
 
 constexpr std::uint8_t kEscScanCode = 1;
 constexpr std::uint8_t kGraphicsMode = 0x13;
@@ -74,8 +80,20 @@ pc::KeyPress key_for(char c) {
 }
 
 HeadlessHost::HeadlessHost(const HeadlessOptions& options, std::ostream& console,
-                           std::ostream* progress)
-    : options_(options), console_(console), progress_(progress) {}
+                           std::ostream* progress, bool terminal)
+    : options_(options), console_(console), progress_(progress) {
+  if (progress_ != nullptr && (terminal || options_.progress)) {
+    bar_ = std::make_unique<ProgressBar>(*progress_, terminal, options_.to, options_.esc_after);
+  }
+}
+
+HeadlessHost::~HeadlessHost() {
+  if (!temporary_track_.empty()) {
+    track_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(temporary_track_, ignored);
+  }
+}
 
 std::optional<std::string> HeadlessHost::open_sinks() {
   if (!options_.timeline.empty()) {
@@ -93,6 +111,17 @@ std::optional<std::string> HeadlessHost::open_sinks() {
     std::filesystem::create_directories(*dir, error);
     if (!std::filesystem::is_directory(*dir, error)) return "cannot make the directory " + *dir;
   }
+  if (!options_.video.empty() || !options_.wav.empty()) {
+    std::string path = options_.wav;
+    if (path.empty()) path = temporary_track_ = options_.video + ".audio.wav";
+    track_ = std::make_unique<AudioTrack>(path);
+    if (auto error = track_->open()) return error;
+  }
+  if (!options_.video.empty()) {
+    video_ = std::make_unique<VideoSink>(options_.video);
+    if (auto error = video_->open()) return error;
+  }
+  if (!options_.contact_sheet.empty()) sheet_ = std::make_unique<ContactSheet>();
   return std::nullopt;
 }
 
@@ -105,9 +134,34 @@ std::optional<std::string> HeadlessHost::finish() {
     frame_log_.flush();
     if (!frame_log_) return "could not write the frame log " + options_.frame_log;
   }
-  if (!picture_error_.empty()) return picture_error_;
+  if (bar_) bar_->finish(last_time_);
+  // Every sink is ended, so that no intermediate file is left behind; the first failure is told.
+  std::optional<std::string> failure;
+  if (!picture_error_.empty()) failure = picture_error_;
+  if (track_) {
+    auto error = track_->finish(pictures_);
+    if (!failure) failure = error;
+    if (video_ && pictures_ == 0) {
+      video_.reset();
+      if (!failure) failure = "no refresh fell inside the capture: no video " + options_.video;
+    } else if (video_ && error) {
+      video_.reset();  // without its audio the video is not made
+    } else if (video_) {
+      error = video_->finish(track_->path());
+      if (!failure) failure = error;
+    }
+    if (!temporary_track_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary_track_, ignored);
+      temporary_track_.clear();
+    }
+  }
+  if (sheet_) {
+    auto error = sheet_->write(options_.contact_sheet);
+    if (!failure) failure = error;
+  }
   console_.flush();
-  return std::nullopt;
+  return failure;
 }
 
 void HeadlessHost::press_esc_when_due(pc::Nanos now) {
@@ -117,11 +171,20 @@ void HeadlessHost::press_esc_when_due(pc::Nanos now) {
   }
 }
 
+void request_headless_stop(int signal_number) noexcept { stop_signal.store(signal_number); }
+
 void HeadlessHost::on_time(pc::Nanos now) {
+  last_time_ = now;
   press_esc_when_due(now);
+  if (const int signal_number = stop_signal.load(); signal_number != 0 && !stopped_) {
+    stopped_ = true;
+    if (bar_) bar_->clear();
+    throw pc::HostStop{128 + signal_number, "halcyone-render: interrupted"};
+  }
   if (options_.to && now > *options_.to && !stopped_) {
     // Once only: the run unwinds from here and must not be stopped again on its way out.
     stopped_ = true;
+    if (bar_) bar_->clear();
     throw pc::HostStop{0, "halcyone-render: stopped at " + format_seconds(*options_.to) + " s"};
   }
 }
@@ -142,7 +205,17 @@ bool HeadlessHost::in_window(pc::Nanos t) const {
 }
 
 void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
+  if (bar_) {
+    if (pc_ != nullptr) {
+      bar_->music(pc_->music_position().order.load(std::memory_order_relaxed),
+                  pc_->music_position().row.load(std::memory_order_relaxed));
+    }
+    bar_->update(frame.time);
+  }
   if (!in_window(frame.time)) return;
+  if (pictures_++ == 0 && track_) track_->start(frame.time);
+  if (video_) video_->write(frame);
+  if (sheet_ && call_ != 0) sheet_->refresh(frame);
   if (frame_log_.is_open()) {
     int order = 0, row = 0;
     if (pc_ != nullptr) {
@@ -154,6 +227,10 @@ void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
                << crc_hex(frame.dac) << '\n';
   }
   if (frame.mode == kGraphicsMode && frame.frame % options_.every == 0) write_pictures(frame);
+}
+
+void HeadlessHost::audio(std::span<const std::int16_t> samples, int rate) {
+  if (track_ && pc_ != nullptr) track_->add(pc_->now(), samples, rate);
 }
 
 void HeadlessHost::write_pictures(const pc::VgaSnapshot& frame) {
@@ -184,13 +261,17 @@ void HeadlessHost::program_event(const pc::ProgramEvent& event) {
     if (event.call == kClosingCall) {
       esc_at_ = now + options_.esc_after;
       press_esc_when_due(now);
+      if (bar_) bar_->closing_started(now);
     }
+    if (sheet_) sheet_->enter(event.call, event.entry, now);
+    if (bar_) bar_->clear();
     if (progress_ != nullptr) {
       *progress_ << "halcyone-render: call " << event.call << ' ' << event.entry << " at "
                  << format_seconds(now) << " s\n";
     }
   } else if (event.kind == Kind::leave) {
     call_ = 0;
+    if (sheet_) sheet_->leave();
   }
   if (!timeline_.is_open()) return;
   switch (event.kind) {
@@ -216,7 +297,8 @@ void HeadlessHost::program_event(const pc::ProgramEvent& event) {
 }
 
 int run_headless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
-  HeadlessHost host(options, out, &err);
+  const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+  HeadlessHost host(options, out, &err, terminal);
   if (const auto error = host.open_sinks()) {
     err << "halcyone-render: " << *error << '\n';
     return kUsageStatus;

@@ -1,15 +1,21 @@
 #pragma once
 // The virtual-time host: keys from a script, the console to a stream, and every refresh to the
-// sinks the options ask for (a frame log, PNG and raw indexed pictures), with the program's
-// milestones in a timeline. The run is deterministic: the same options give the same bytes.
+// sinks the options ask for (a frame log, PNG and raw indexed pictures, a video with the music, the
+// music alone, a contact sheet), with the program's milestones in a timeline. The run is
+// deterministic: the same options give the same bytes.
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "host/headless/audio_track.hpp"
+#include "host/headless/contact_sheet.hpp"
 #include "host/headless/headless_options.hpp"
+#include "host/headless/progress_bar.hpp"
+#include "host/headless/video_sink.hpp"
 #include "pc/pc.hpp"
 
 namespace halcyone {
@@ -20,9 +26,11 @@ pc::KeyPress key_for(char c);
 
 class HeadlessHost final : public pc::Host {
  public:
-  // `console` receives the DOS string output byte for byte; `progress`, if any, a line a call.
+  // `console` receives the DOS string output byte for byte; `progress`, if any, a line a call,
+  // and the progress bar when the options ask for it or `terminal` says the stream is one.
   HeadlessHost(const HeadlessOptions& options, std::ostream& console,
-               std::ostream* progress = nullptr);
+               std::ostream* progress = nullptr, bool terminal = false);
+  ~HeadlessHost() override;
 
   // Opens the sinks; the reason when one cannot be opened.
   std::optional<std::string> open_sinks();
@@ -35,9 +43,12 @@ class HeadlessHost final : public pc::Host {
   void console_write(std::string_view bytes) override;
   pc::KeyPress wait_key() override;
   void refresh(const pc::VgaSnapshot& frame) override;
+  void audio(std::span<const std::int16_t> samples, int rate) override;
   void program_event(const pc::ProgramEvent& event) override;
 
   int current_call() const { return call_; }
+  // Refreshes that reached the capture's sinks so far.
+  std::int64_t pictures() const { return pictures_; }
 
  private:
   void press_esc_when_due(pc::Nanos now);
@@ -56,9 +67,23 @@ class HeadlessHost final : public pc::Host {
   std::ofstream timeline_;
   std::ofstream frame_log_;
   std::string picture_error_;
+  // The capture: the pictures from the first refresh inside the window on, and the audio laid on
+  // their timeline.
+  std::int64_t pictures_ = 0;
+  pc::Nanos last_time_ = 0;
+  std::unique_ptr<AudioTrack> track_;
+  std::string temporary_track_;  // the track of a video without --wav, removed at the end
+  std::unique_ptr<VideoSink> video_;
+  std::unique_ptr<ContactSheet> sheet_;
+  std::unique_ptr<ProgressBar> bar_;
 };
 
 // Runs the program from halcyone.exe in the current directory; returns its exit status.
 int run_headless(const HeadlessOptions& options, std::ostream& out, std::ostream& err);
+
+// Asks the run to end (async-signal-safe: a signal handler calls it). The host ends the run at
+// the next moment the machine clock moves, so the program unwinds and removes its temporary file;
+// the exit status is then 128 + the signal's number.
+void request_headless_stop(int signal_number) noexcept;
 
 }  // namespace halcyone

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "host/headless/video_sink.hpp"
+
 namespace halcyone {
 
 namespace {
@@ -66,6 +68,11 @@ std::string_view headless_usage() {
          "  --raw DIR            refreshes in mode 13h as frame-NNNNNN.idx (pixels, then DAC)\n"
          "  --every N            only every Nth refresh as a picture (default 1)\n"
          "  --from S, --to S     refreshes from/to these machine seconds; --to ends the run\n"
+         "  --video FILE         the refreshes and the music as a video through ffmpeg:\n"
+         "                       FILE.mp4 is H.264, FILE.mkv lossless FFV1\n"
+         "  --wav FILE           the music alone, in step with the video\n"
+         "  --contact-sheet FILE a PNG with a thumbnail from the middle of every effect\n"
+         "  --progress           a progress bar on standard error (default: on a terminal)\n"
          "The exit status is the program's; 2 when it waits for a key that --keys lacks.\n";
 }
 
@@ -90,9 +97,14 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
       options.profile.sound_present = false;
       continue;
     }
+    if (name == "--progress") {
+      options.progress = true;
+      continue;
+    }
     constexpr std::string_view kWithValue[] = {
         "--keys",      "--esc-after", "--low-kb", "--cpu",   "--display", "--xms-kb", "--timeline",
-        "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to"};
+        "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to",
+        "--video",     "--wav",       "--contact-sheet"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue)) {
       return refuse(std::string(name) + ": unknown option");
     }
@@ -146,6 +158,12 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
                           : name == "--png"       ? options.png_dir
                                                   : options.raw_dir;
       sink = value;
+    } else if (name == "--video") {
+      if (!video_container(value)) return refuse(bad + ": the file must end in .mp4 or .mkv");
+      options.video = value;
+    } else if (name == "--wav" || name == "--contact-sheet") {
+      if (value.empty()) return refuse(bad);
+      (name == "--wav" ? options.wav : options.contact_sheet) = value;
     } else if (name == "--every") {
       const auto every = parse_number<std::int64_t>(value, 1, 1'000'000'000);
       if (!every) return refuse(bad);

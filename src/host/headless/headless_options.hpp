@@ -22,6 +22,10 @@ struct HeadlessOptions {
   std::int64_t every = 1;         // every Nth refresh as a picture
   std::optional<pc::Nanos> from;  // refreshes before this reach no sink
   std::optional<pc::Nanos> to;    // nor those after it, and the run ends there
+  std::string video;          // .mp4 (H.264) or .mkv (FFV1) through ffmpeg, with the audio
+  std::string wav;            // the audio track alone
+  std::string contact_sheet;  // one PNG: a thumbnail from the middle of every effect
+  bool progress = false;      // a progress bar on the error stream even when it is no terminal
 };
 
 struct ParsedOptions {

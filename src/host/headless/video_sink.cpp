@@ -1,0 +1,263 @@
+#include "host/headless/video_sink.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace halcyone {
+
+namespace {
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr std::uint8_t kGraphicsMode = 0x13;
+
+bool ends_with_lower(std::string_view text, std::string_view ending) {
+  if (text.size() <= ending.size()) return false;
+  const std::string_view tail = text.substr(text.size() - ending.size());
+  return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
+
+std::string_view extension_of(VideoContainer container) {
+  return container == VideoContainer::mp4 ? ".mp4" : ".mkv";
+}
+
+std::string_view format_of(VideoContainer container) {
+  return container == VideoContainer::mp4 ? "mp4" : "matroska";
+}
+
+// The last line ffmpeg wrote to its log, to say why it failed.
+std::string last_line_of(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+// ffmpeg with `args`, standard input from `input` (or nothing), its messages to `log`.
+pid_t spawn_ffmpeg(const std::vector<std::string>& args, int input, const std::string& log,
+                   std::string& error) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
+  pid_t pid = -1;
+  const int status = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (status != 0) {
+    error = "cannot run ffmpeg (" + std::string(std::strerror(status)) + ")";
+    return -1;
+  }
+  return pid;
+}
+
+// Waits for the process; its exit status, or -1 when it did not exit normally.
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::optional<VideoContainer> video_container(std::string_view path) {
+  if (ends_with_lower(path, ".mp4")) return VideoContainer::mp4;
+  if (ends_with_lower(path, ".mkv")) return VideoContainer::mkv;
+  return std::nullopt;
+}
+
+std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
+                                                 const std::string& pictures_path) {
+  std::vector<std::string> args = {
+      "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "320x200",
+      // The card's refresh rate exactly: the dot clock over the dots of one frame.
+      "-framerate", std::to_string(pc::kDotClockHz) + "/" + std::to_string(pc::kDotsPerFrame),
+      "-i", "pipe:0"};
+  if (container == VideoContainer::mp4) {
+    // Whole blocks of 5 x 6, and square pixels stated so that no player stretches them again. The
+    // quality is held by the rate factor; the fast preset only spends more bits on it. Six frame
+    // threads encode this size faster than the encoder's own choice of one and a half a core,
+    // which loses more to waiting than it gains on a busy machine.
+    args.insert(args.end(), {"-vf", "scale=" + std::to_string(kVideoWidth) + ":" +
+                                        std::to_string(kVideoHeight) + ":flags=neighbor,setsar=1",
+                             "-c:v", "libx264", "-preset", "superfast", "-threads", "6", "-crf",
+                             "18", "-pix_fmt", "yuv420p"});
+  } else {
+    args.insert(args.end(), {"-vf", "setsar=5/6", "-c:v", "ffv1", "-level", "3", "-g", "1",
+                             "-slices", "4", "-slicecrc", "1", "-pix_fmt", "bgr0"});
+  }
+  args.insert(args.end(), {"-an", "-f", std::string(format_of(container)), pictures_path});
+  return args;
+}
+
+std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
+                                              const std::string& pictures_path,
+                                              const std::string& audio_path,
+                                              const std::string& path) {
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
+                                   "-y", "-i", pictures_path, "-i", audio_path,
+                                   "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"};
+  if (container == VideoContainer::mp4) {
+    // AAC knows only a fixed set of rates, none of them a replay rate: 48 kHz, resampled on the
+    // same timeline.
+    args.insert(args.end(), {"-c:a", "aac", "-ar", "48000", "-b:a", "192k", "-movflags",
+                             "+faststart"});
+  } else {
+    args.insert(args.end(), {"-c:a", "flac"});
+  }
+  args.insert(args.end(), {"-f", std::string(format_of(container)), path});
+  return args;
+}
+
+void snapshot_rgb(const pc::VgaSnapshot& frame, std::span<std::uint8_t> rgb) {
+  if (frame.mode != kGraphicsMode) {
+    std::fill(rgb.begin(), rgb.end(), std::uint8_t{0});
+    return;
+  }
+  std::array<std::uint8_t, pc::kDacBytes> colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::uint8_t v = frame.dac[i] & 0x3F;
+    colours[i] = static_cast<std::uint8_t>((v << 2) | (v >> 4));
+  }
+  const std::size_t pixels = std::min<std::size_t>(frame.pixels.size(), rgb.size() / 3);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::size_t c = std::size_t{frame.pixels[i]} * 3;
+    rgb[i * 3] = colours[c];
+    rgb[i * 3 + 1] = colours[c + 1];
+    rgb[i * 3 + 2] = colours[c + 2];
+  }
+}
+
+VideoSink::VideoSink(std::string path) : path_(std::move(path)) {
+  container_ = video_container(path_).value_or(VideoContainer::mp4);
+  pictures_path_ = path_ + ".pictures" + std::string(extension_of(container_));
+}
+
+VideoSink::~VideoSink() {
+  if (encoder_ >= 0) {
+    // The run ended without finish: no video is made of it.
+    if (pipe_ >= 0) ::close(pipe_);
+    ::kill(encoder_, SIGTERM);
+    wait_for(encoder_);
+    std::error_code ignored;
+    std::filesystem::remove(pictures_path_, ignored);
+  }
+  if (!log_path_.empty()) ::unlink(log_path_.c_str());
+  if (sigpipe_saved_) ::sigaction(SIGPIPE, &old_sigpipe_, nullptr);
+}
+
+std::optional<std::string> VideoSink::open() {
+  std::string log = (std::filesystem::temp_directory_path() / "halcyone-ffmpeg-XXXXXX").string();
+  const int log_fd = ::mkstemp(log.data());
+  if (log_fd < 0) return "cannot make a log file for ffmpeg";
+  ::close(log_fd);
+  log_path_ = log;
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return "cannot make a pipe to ffmpeg";
+  std::string error;
+  encoder_ = spawn_ffmpeg(ffmpeg_encode_arguments(container_, pictures_path_), fds[0], log_path_,
+                          error);
+  ::close(fds[0]);
+  if (encoder_ < 0) {
+    ::close(fds[1]);
+    return error;
+  }
+  pipe_ = fds[1];
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigpipe_saved_ = ::sigaction(SIGPIPE, &ignore, &old_sigpipe_) == 0;
+  rgb_.assign(std::size_t{kScreenWidth} * kScreenHeight * 3, 0);
+  return std::nullopt;
+}
+
+void VideoSink::write(const pc::VgaSnapshot& frame) {
+  if (pipe_ < 0) return;
+  snapshot_rgb(frame, rgb_);
+  const std::uint8_t* at = rgb_.data();
+  std::size_t left = rgb_.size();
+  while (left > 0) {
+    const ssize_t n = ::write(pipe_, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // The encoder has gone; finish says why.
+      error_ = "ffmpeg stopped taking pictures";
+      ::close(pipe_);
+      pipe_ = -1;
+      return;
+    }
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void VideoSink::stop_encoder() {
+  if (pipe_ >= 0) {
+    ::close(pipe_);
+    pipe_ = -1;
+  }
+  if (encoder_ >= 0) {
+    const int status = wait_for(encoder_);
+    encoder_ = -1;
+    if (status != 0) {
+      const std::string why = last_line_of(log_path_);
+      error_ = "ffmpeg could not encode " + path_ + (why.empty() ? "" : ": " + why);
+    }
+  }
+}
+
+std::optional<std::string> VideoSink::finish(const std::string& audio_path) {
+  if (encoder_ < 0 && pipe_ < 0 && error_.empty()) return "the video was never started";
+  stop_encoder();
+  std::error_code ignored;
+  if (error_.empty()) {
+    std::string error;
+    const pid_t muxer = spawn_ffmpeg(
+        ffmpeg_mux_arguments(container_, pictures_path_, audio_path, path_), -1, log_path_, error);
+    if (muxer < 0) {
+      error_ = error;
+    } else if (wait_for(muxer) != 0) {
+      const std::string why = last_line_of(log_path_);
+      error_ = "ffmpeg could not write " + path_ + (why.empty() ? "" : ": " + why);
+      std::filesystem::remove(path_, ignored);
+    }
+  }
+  std::filesystem::remove(pictures_path_, ignored);
+  if (sigpipe_saved_) {
+    ::sigaction(SIGPIPE, &old_sigpipe_, nullptr);
+    sigpipe_saved_ = false;
+  }
+  if (!error_.empty()) return error_;
+  return std::nullopt;
+}
+
+}  // namespace halcyone

@@ -1,0 +1,78 @@
+#pragma once
+// A capture as a video file through ffmpeg: one picture per refresh at the card's own rate of
+// 25,175,000 / 359,200 a second, in the 4:3 shape the 320 x 200 screen has on a monitor.
+// .mp4 is H.264 for watching: each pixel becomes a sharp 5 x 6 block of a 1600 x 1200 picture with
+// square pixels, since players smooth whatever they scale and the encoder's half-resolution colour
+// would smear single pixels. .mkv is lossless FFV1 for keeping: the 320 x 200 RGB pixels exactly,
+// with the sample aspect ratio 5:6 saying how wide they are, at a fraction of the size and time.
+// The pictures are encoded while the program runs; the audio track is muxed in when the run is
+// over, since only then is its length known.
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/vga.hpp"
+
+namespace halcyone {
+
+enum class VideoContainer { mp4, mkv };
+
+// By the file's ending; nothing for any other.
+std::optional<VideoContainer> video_container(std::string_view path);
+
+// The picture size of an .mp4.
+inline constexpr int kVideoWidth = 1600;   // 320 x 5
+inline constexpr int kVideoHeight = 1200;  // 200 x 6
+
+// The arguments of the two ffmpeg runs: pictures from standard input into `pictures_path`, then
+// those pictures and the WAV at `audio_path` into `path`.
+std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
+                                                 const std::string& pictures_path);
+std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
+                                              const std::string& pictures_path,
+                                              const std::string& audio_path,
+                                              const std::string& path);
+
+// Mode 13h refreshes as 320 x 200 RGB, each 6-bit DAC value widened as (v << 2) | (v >> 4); any
+// other mode as black (text mode is on the console, not in the picture).
+void snapshot_rgb(const pc::VgaSnapshot& frame, std::span<std::uint8_t> rgb);
+
+class VideoSink {
+ public:
+  explicit VideoSink(std::string path);
+  ~VideoSink();
+  VideoSink(const VideoSink&) = delete;
+  VideoSink& operator=(const VideoSink&) = delete;
+
+  // Starts the encoder; the reason when it cannot.
+  std::optional<std::string> open();
+  void write(const pc::VgaSnapshot& frame);
+  // Ends the pictures and muxes them with the WAV at `audio_path` into the file; the reason when
+  // ffmpeg failed. The intermediate file is removed either way.
+  std::optional<std::string> finish(const std::string& audio_path);
+
+  const std::string& pictures_path() const { return pictures_path_; }
+
+ private:
+  void stop_encoder();
+
+  std::string path_;
+  VideoContainer container_ = VideoContainer::mp4;
+  std::string pictures_path_;
+  std::string log_path_;
+  pid_t encoder_ = -1;
+  int pipe_ = -1;
+  std::string error_;
+  std::vector<std::uint8_t> rgb_;
+  // A write to an encoder that has gone must fail, not end the process.
+  bool sigpipe_saved_ = false;
+  struct sigaction old_sigpipe_ {};
+};
+
+}  // namespace halcyone

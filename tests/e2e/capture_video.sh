@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Short captures of the demo with its music: the video reports the card's refresh rate and one
+# picture per refresh of the window, and its audio lasts as long as its pictures to the frame; the
+# WAV is that audio track; the contact sheet has one thumbnail per effect that ran. Runs from the
+# build directory; needs ffmpeg.
+set -euo pipefail
+
+build=${HALCYONE_BUILD_DIR:-$PWD}
+render=""
+for candidate in "$build/halcyone-render" "$build/tools/halcyone-render"; do
+  [[ -x $candidate ]] && render=$candidate && break
+done
+[[ -n $render ]] || { echo "FAIL: halcyone-render not built in $build" >&2; exit 1; }
+[[ -f $build/halcyone.exe ]] || { echo "FAIL: $build/halcyone.exe not built" >&2; exit 1; }
+command -v ffprobe >/dev/null || { echo "FAIL: ffprobe is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ln -s "$build/halcyone.exe" "$work/halcyone.exe"
+cd "$work"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+probe() { ffprobe -v error -select_streams "$2" -count_packets -show_entries "$3" -of csv=p=0 "$1"; }
+# A stream's length in seconds: its duration, or in Matroska the DURATION tag.
+seconds() {
+  local d
+  d=$(probe "$1" "$2" stream=duration)
+  if [[ $d == N/A || -z $d ]]; then
+    d=$(probe "$1" "$2" stream_tags=DURATION | awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }')
+  fi
+  echo "$d"
+}
+# Refresh n's retrace starts at n x 359,200 / 25,175,000 s + 13.09 ms (whole nanoseconds).
+retrace() { echo $(($1 * 359200000000 / 25175 + 13090000)); }
+pictures_between() {
+  local n=0 count=0
+  while (($(retrace $n) <= $2)); do
+    (($(retrace $n) >= $1)) && count=$((count + 1))
+    n=$((n + 1))
+  done
+  echo $count
+}
+one_frame=$(awk 'BEGIN { print 359200 / 25175000 }')
+within_a_frame() { awk -v a="$1" -v b="$2" -v f="$one_frame" 'BEGIN { d = a - b; exit !(d <= f && -d <= f) }'; }
+
+check_video() {
+  local file=$1 from=$2 to=$3 size=$4 sar=$5 codec=$6 audio_codec=$7
+  local from_ns=$((from * 1000000000)) to_ns=$((to * 1000000000))
+  local status=0
+  "$render" --keys 14 --from "$from" --to "$to" --video "$file" --wav "$file.wav" \
+    >"$file.out" 2>"$file.err" || status=$?
+  [[ $status -eq 0 ]] || { fail "$file: exit status $status ($(tail -1 "$file.err"))"; return; }
+  [[ -s $file ]] || { fail "$file: not written"; return; }
+  local expected
+  expected=$(pictures_between $from_ns $to_ns)
+  local video
+  video=$(probe "$file" v:0 stream=codec_name,width,height,sample_aspect_ratio,r_frame_rate,nb_read_packets)
+  IFS=, read -r v_codec width height v_sar rate packets <<<"$video"
+  [[ $v_codec == "$codec" ]] || fail "$file: video codec $v_codec, not $codec"
+  [[ ${width}x$height == "$size" ]] || fail "$file: ${width}x$height, not $size"
+  [[ $v_sar == "$sar" ]] || fail "$file: sample aspect ratio $v_sar, not $sar"
+  [[ $packets == "$expected" ]] || fail "$file: $packets pictures, not $expected"
+  if [[ $file == *.mp4 ]]; then
+    # 25,175,000 / 359,200 in lowest terms.
+    [[ $rate == 125875/1796 ]] || fail "$file: frame rate $rate, not 125875/1796"
+  else
+    # Matroska keeps milliseconds: the rate it reports is the nearest it can say.
+    awk -v r="$rate" 'BEGIN { split(r, p, "/"); x = p[1] / p[2]; exit !(x > 70.08 && x < 70.09) }' ||
+      fail "$file: frame rate $rate is not 70.086"
+  fi
+  local a_codec
+  a_codec=$(probe "$file" a:0 stream=codec_name)
+  [[ $a_codec == "$audio_codec" ]] || fail "$file: audio codec '$a_codec', not $audio_codec"
+  local v_seconds a_seconds
+  v_seconds=$(seconds "$file" v:0)
+  a_seconds=$(seconds "$file" a:0)
+  within_a_frame "$v_seconds" "$a_seconds" || fail "$file: pictures $v_seconds s, audio $a_seconds s"
+  within_a_frame "$v_seconds" "$(awk -v n="$expected" -v f="$one_frame" 'BEGIN { print n * f }')" ||
+    fail "$file: lasts $v_seconds s for $expected pictures"
+  # The WAV: the player's rate, exactly as many frames as the pictures last.
+  local wav_rate wav_frames
+  wav_rate=$(od -An -t u4 -j 24 -N 4 "$file.wav" | tr -d ' ')
+  wav_frames=$((($(stat -c %s "$file.wav") - 44) / 4))
+  [[ $wav_rate == 22000 ]] || fail "$file.wav: $wav_rate Hz, not 22000"
+  local want=$(((2 * expected * 359200 * 22000 + 25175000) / (2 * 25175000)))
+  [[ $wav_frames == "$want" ]] || fail "$file.wav: $wav_frames frames, not $want"
+  local leftover
+  leftover=$(find . -name "$file.*" ! -name "$file.wav" ! -name "$file.out" ! -name "$file.err")
+  [[ -z $leftover ]] || fail "$file: left behind $leftover"
+}
+
+check_video capture.mp4 0 3 1600x1200 1:1 h264 aac
+check_video capture.mkv 2 4 320x200 5:6 ffv1 flac
+
+# Contact sheets: a thumbnail of 256 x 192 under a 22-pixel label per effect, four to a row, with
+# 8-pixel margins; the effects that ran are those the timeline enters (all fifteen in a whole run).
+check_sheet() {
+  local name=$1 want=$2
+  shift 2
+  local status=0
+  "$render" "$@" --contact-sheet "$name.png" --timeline "$name.jsonl" >"$name.out" 2>"$name.err" ||
+    status=$?
+  [[ $status -eq 0 ]] || { fail "$name: exit status $status ($(tail -1 "$name.err"))"; return; }
+  local effects columns rows
+  effects=$(grep -c '"event":"enter"' "$name.jsonl")
+  [[ -z $want || $effects == "$want" ]] || fail "$name: $effects effects ran, not $want"
+  ((effects >= 2)) || fail "$name: only $effects effects ran"
+  columns=$((effects < 4 ? effects : 4))
+  rows=$(((effects + 3) / 4))
+  local size
+  size=$(ffprobe -v error -show_entries stream=width,height -of csv=p=0:s=x "$name.png")
+  [[ $size == "$((8 + columns * 264))x$((8 + rows * 222))" ]] ||
+    fail "$name: sheet of $size for $effects effects"
+}
+check_sheet first_effects "" --keys 14 --to 40
+check_sheet whole_run 15 --keys "2 " --esc-after 2
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "capture_video: all checks passed"
