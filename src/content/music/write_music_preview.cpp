@@ -19,6 +19,10 @@ void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+void put_tag(std::vector<std::uint8_t>& out, std::string_view tag) {
+  for (const char c : tag) out.push_back(static_cast<std::uint8_t>(c));
+}
+
 void put_le(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
@@ -39,9 +43,9 @@ std::vector<std::uint8_t> render_wave(const std::vector<std::uint8_t>& module) {
   const auto data_bytes = static_cast<std::uint32_t>(pcm.size() * 2);
   std::vector<std::uint8_t> wave;
   wave.reserve(44 + data_bytes);
-  wave.insert(wave.end(), {'R', 'I', 'F', 'F'});
+  put_tag(wave, "RIFF");
   put_le(wave, 36 + data_bytes, 4);
-  wave.insert(wave.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put_tag(wave, "WAVEfmt ");
   put_le(wave, 16, 4);
   put_le(wave, 1, 2);  // PCM
   put_le(wave, 2, 2);  // stereo
@@ -49,7 +53,7 @@ std::vector<std::uint8_t> render_wave(const std::vector<std::uint8_t>& module) {
   put_le(wave, kPreviewRate * 4, 4);
   put_le(wave, 4, 2);
   put_le(wave, 16, 2);
-  wave.insert(wave.end(), {'d', 'a', 't', 'a'});
+  put_tag(wave, "data");
   put_le(wave, data_bytes, 4);
   for (const auto s : pcm) put_le(wave, static_cast<std::uint16_t>(s), 2);
   return wave;
