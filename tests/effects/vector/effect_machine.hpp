@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/pc.hpp"
+#include "services/machine.hpp"  // StreamFile, pattern
 
 namespace halcyone::testing {
 
@@ -64,50 +65,6 @@ struct EffectMachine {
   pc::Pc pc;
   std::size_t dos_blocks = 0;
 };
-
-// A file in a fresh temporary directory, opened on the PC; the directory goes with it.
-class StreamFile {
- public:
-  StreamFile(pc::Pc& pc, const std::vector<std::uint8_t>& bytes) : pc_(pc) {
-    std::random_device seed;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("halcyone-vector-" + std::to_string(::getpid()) + "-" + std::to_string(seed()));
-    std::filesystem::create_directories(dir_);
-    const auto path = dir_ / "stream.bin";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    handle_ = pc.files().open_read("stream.bin").value_or(0);
-  }
-  ~StreamFile() {
-    pc_.files().close(handle_);
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-  StreamFile(const StreamFile&) = delete;
-  StreamFile& operator=(const StreamFile&) = delete;
-
-  std::uint16_t handle() const { return handle_; }
-  std::uint32_t position() const {
-    return pc_.files().seek(handle_, 0, pc::SeekOrigin::current).value_or(0);
-  }
-
- private:
-  pc::Pc& pc_;
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
-  std::uint16_t handle_ = 0;
-};
-
-// Bytes that differ from their neighbours, so that misplaced copies show.
-inline std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed = 0) {
-  std::vector<std::uint8_t> v(n);
-  for (std::size_t i = 0; i < n; ++i)
-    v[i] = static_cast<std::uint8_t>((i * 7 + i / 251 + seed) & 255);
-  return v;
-}
 
 inline void append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& bytes) {
   to.insert(to.end(), bytes.begin(), bytes.end());
