@@ -27,8 +27,6 @@ enum Slot : std::uint8_t {
 
 constexpr int kDrums = 0, kBass = 1, kChords = 2, kTop = 3;
 
-constexpr Voice drum(std::uint8_t slot, int note) { return {slot, -1, note}; }
-constexpr Voice pitched(std::uint8_t slot, int base) { return {slot, base, kLowNote}; }
 
 const Score::Kit kKit = {drum(kKick, kDrumNote),    drum(kSnare, kDrumNote),
                          drum(kClap, kDrumNote),    drum(kHat, kHatNote),

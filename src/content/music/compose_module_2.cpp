@@ -25,8 +25,6 @@ enum Slot : std::uint8_t {
 
 constexpr int kDrums = 0, kLow = 1, kChords = 2, kTop = 3;
 
-constexpr Voice drum(std::uint8_t slot, int note) { return {slot, -1, note}; }
-constexpr Voice pitched(std::uint8_t slot, int base) { return {slot, base, kLowNote}; }
 
 const Score::Kit kKit = {drum(kKick, kDrumNote),   drum(kBrush, kDrumNote),
                          drum(kBrush, kDrumNote),  drum(kHat, kHatNote),

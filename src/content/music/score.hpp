@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/music/instruments.hpp"
 #include "content/music/mod_writer.hpp"
 
 namespace halcyone::content::music {
@@ -16,6 +17,10 @@ struct Voice {
   int base_midi = -1;     // MIDI note heard at tracker C-2; -1: unpitched
   int fixed_note = 12;    // the tracker note of an unpitched voice
 };
+
+// An unpitched voice that always plays `note`, and a pitched one that hears `base` at C-2.
+constexpr Voice drum(std::uint8_t slot, int note) { return {slot, -1, note}; }
+constexpr Voice pitched(std::uint8_t slot, int base) { return {slot, base, kLowNote}; }
 
 // Tracker note of `midi` on a pitched voice; throws when it falls outside C-1..B-3.
 int tracker_note(const Voice& voice, int midi);
