@@ -1,0 +1,24 @@
+#include "host/realtime/real_time_clock.hpp"
+
+namespace halcyone::realtime {
+
+RealTimeClock::RealTimeClock(TimeSource& source) : source_(source), anchor_(source.steady_now()) {}
+
+pc::Nanos RealTimeClock::now() { return source_.steady_now() - anchor_; }
+
+RealTimeClock::Wait RealTimeClock::wait_until(pc::Nanos target) {
+  Wait wait;
+  wait.woken = source_.sleep_until(anchor_ + target);
+  wait.reached = now();
+  if (!wait.woken && wait.reached - target > kStallLimit) {
+    // The host was away: take the time it lost out of the machine's.
+    const pc::Nanos lost = wait.reached - target;
+    anchor_ += lost;
+    stalled_ += lost;
+    ++stalls_;
+    wait.reached = target;
+  }
+  return wait;
+}
+
+}  // namespace halcyone::realtime
