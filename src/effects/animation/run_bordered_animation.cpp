@@ -4,7 +4,7 @@
 #include "services/frame_stream.hpp"
 #include "services/screen.hpp"
 #include "services/xms_store.hpp"
-#include "startup/clock/music_clock.hpp"
+#include "services/music_position.hpp"
 
 namespace halcyone {
 

@@ -7,7 +7,7 @@
 #include "music/module_player.hpp"
 #include "pc/pc.hpp"
 #include "services/screen.hpp"
-#include "startup/clock/music_clock.hpp"
+#include "services/music_position.hpp"
 
 namespace halcyone {
 

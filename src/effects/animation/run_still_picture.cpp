@@ -2,7 +2,7 @@
 
 #include "services/conventional.hpp"
 #include "services/screen.hpp"
-#include "startup/clock/music_clock.hpp"
+#include "services/music_position.hpp"
 
 namespace halcyone {
 

@@ -5,7 +5,7 @@
 #include "effects/vector/walk_quad.hpp"
 #include "services/conventional.hpp"
 #include "services/screen.hpp"
-#include "startup/clock/music_clock.hpp"
+#include "services/music_position.hpp"
 
 namespace halcyone {
 

@@ -9,7 +9,7 @@
 #include "services/frame_stream.hpp"
 #include "services/machine.hpp"
 #include "services/screen.hpp"
-#include "startup/clock/music_clock.hpp"
+#include "services/music_position.hpp"
 
 namespace halcyone {
 namespace {

@@ -6,6 +6,7 @@
 #include "effects/animation/animation_fixture.hpp"
 #include "effects/animation/run_opening_animation.hpp"
 #include "services/machine.hpp"
+#include "startup/clock/music_clock.hpp"
 
 namespace halcyone {
 namespace {

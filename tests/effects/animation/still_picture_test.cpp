@@ -7,7 +7,7 @@
 #include "services/machine.hpp"
 #include "services/rle_fixture.hpp"
 #include "services/screen.hpp"
-#include "startup/clock/music_clock.hpp"
+#include "services/music_position.hpp"
 
 namespace halcyone {
 namespace {
