@@ -60,11 +60,11 @@ void set_colour(pc::Pc& pc, std::uint8_t index, std::uint8_t red, std::uint8_t g
 
 std::uint8_t white_step(WhiteRule rule, std::uint8_t v) {
   switch (rule) {
-    case WhiteRule::a:
+    case WhiteRule::clamped_step_of_3:
       return static_cast<std::uint8_t>(std::min<std::uint8_t>(v, 60) + 3);
-    case WhiteRule::b:
+    case WhiteRule::step_of_3:
       return v < 61 ? static_cast<std::uint8_t>(v + 3) : v;
-    case WhiteRule::c:
+    case WhiteRule::step_of_2:
       return v < 62 ? static_cast<std::uint8_t>(v + 2) : v;
   }
   return v;

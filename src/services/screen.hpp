@@ -50,8 +50,10 @@ void set_colour(pc::Pc& pc, std::uint8_t index, std::uint8_t red, std::uint8_t g
                 std::uint8_t blue);
 
 // The rules of the fades toward white, applied to each component v:
-//   a: v = min(v, 60) + 3      b: v += 3 while v < 61      c: v += 2 while v < 62
-enum class WhiteRule { a, b, c };
+//   clamped_step_of_3: v = min(v, 60) + 3
+//   step_of_3:         v += 3 while v < 61
+//   step_of_2:         v += 2 while v < 62
+enum class WhiteRule { clamped_step_of_3, step_of_3, step_of_2 };
 // The rules of the fades toward a target palette, v a working component and t its target:
 //   down:        v -= 1 while v != t
 //   masked_step: v -= 1 while v != (t & 63)

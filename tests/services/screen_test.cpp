@@ -16,21 +16,22 @@ struct WhiteCase {
 };
 
 TEST(FadeRules, TowardWhite) {
+  using enum WhiteRule;
   const WhiteCase cases[] = {
-      {WhiteRule::a, 0, 3},   {WhiteRule::a, 58, 61}, {WhiteRule::a, 60, 63},
-      {WhiteRule::a, 61, 63}, {WhiteRule::a, 63, 63}, {WhiteRule::b, 60, 63},
-      {WhiteRule::b, 61, 61}, {WhiteRule::b, 62, 62}, {WhiteRule::b, 63, 63},
-      {WhiteRule::c, 60, 62}, {WhiteRule::c, 61, 63}, {WhiteRule::c, 62, 62},
-      {WhiteRule::c, 63, 63},
+      {clamped_step_of_3, 0, 3},   {clamped_step_of_3, 58, 61}, {clamped_step_of_3, 60, 63},
+      {clamped_step_of_3, 61, 63}, {clamped_step_of_3, 63, 63}, {step_of_3, 60, 63},
+      {step_of_3, 61, 61},         {step_of_3, 62, 62},         {step_of_3, 63, 63},
+      {step_of_2, 60, 62},         {step_of_2, 61, 63},         {step_of_2, 62, 62},
+      {step_of_2, 63, 63},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(white_step(c.rule, c.from), c.to)
         << "rule " << static_cast<int>(c.rule) << " from " << int{c.from};
   }
-  // Where rule B comes to rest depends on the start: 0 ends at 63, 1 at 61, 2 at 62.
+  // Where the step of 3 comes to rest depends on the start: 0 ends at 63, 1 at 61, 2 at 62.
   for (const auto& [start, rest] : {std::pair{0, 63}, {1, 61}, {2, 62}}) {
     auto v = static_cast<std::uint8_t>(start);
-    for (int i = 0; i < 30; ++i) v = white_step(WhiteRule::b, v);
+    for (int i = 0; i < 30; ++i) v = white_step(WhiteRule::step_of_3, v);
     EXPECT_EQ(v, rest) << start;
   }
 }
@@ -136,7 +137,7 @@ TEST(Fades, EachVariantWaitsAsTabled) {
   };
   const Case cases[] = {
       {"white A",
-       [](pc::Pc& p, Palette& w, const Palette&) { fade_to_white(p, w, WhiteRule::a, 10); }, 10,
+       [](pc::Pc& p, Palette& w, const Palette&) { fade_to_white(p, w, WhiteRule::clamped_step_of_3, 10); }, 10,
        63},
       {"black, three waits a step",
        [](pc::Pc& p, Palette& w, const Palette&) { fade_to_black(p, w, 5, 3); }, 5, 35},

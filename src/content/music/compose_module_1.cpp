@@ -156,7 +156,7 @@ std::vector<Pattern> per_order() {
   {
     Score s;
     s.pads(kChords, kMajor, kMinor, kPA);
-    s.broken(kTop, kBellVoice, kPA, "1 2 3 5 4 3 2 3", 2, 0, kNoVolume, 0, 3);
+    s.broken(kTop, kBellVoice, kPA, "1 2 3 5 4 3 2 3", 2, {.bar_count = 3});
     s.hit(48, kTop, kKit.reverse);
     s.bass(kBass, kRoundBass, kPA, kHalfBass);
     s.drums(kDrums, kKit, kIntroKick, 0, 32);
@@ -184,7 +184,7 @@ std::vector<Pattern> per_order() {
   // Orders 5-6: arpeggios, no tune.
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPB, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kPB, kLong, {.octave = 1});
     s.drums(kTop, kKit, kOffHats);
     s.bass(kBass, kAcidBass, kPB, kAcidLine);
     s.drums(kDrums, kKit, line(kAfter, kBeat2, kBeat2, kBeat2));
@@ -193,7 +193,7 @@ std::vector<Pattern> per_order() {
   }
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPB, kDrive, 1);
+    s.arpeggio(kChords, kChipVoice, kPB, kDrive, {.octave = 1});
     s.broken(kTop, kPluckVoice, kPB, "0 1 2 3 4 3 2 1", 2);
     s.bass(kBass, kAcidBass, kPB, kAcidLine);
     s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kFillToms));
@@ -241,7 +241,7 @@ std::vector<Pattern> per_order() {
     s.melody(kTop, kStringVoice, "C5 | D5 | E5 | -", 16);
     s.snare_roll(kTop, kKit.snare, 48, 24, 64);
     s.bass(kBass, kRoundBass, kPC, kLong);
-    s.broken(kDrums, kBellVoice, kPC, "3 . 2 . 4 . 3 .", 2, 0, kNoVolume, 0, 2);
+    s.broken(kDrums, kBellVoice, kPC, "3 . 2 . 4 . 3 .", 2, {.bar_count = 2});
     s.hit(32, kDrums, kRiserVoice);
     add(s);
   }
@@ -261,7 +261,7 @@ std::vector<Pattern> per_order() {
   // Orders 13-15: the main theme over arpeggios.
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
     s.melody(kTop, kLeadVoice, kThemeA1);
     s.bass(kBass, kAcidBass, kPA, kOff8);
     s.drums(kDrums, kKit, line(kAfter, kBeat, kBeat, kBeat2));
@@ -270,7 +270,7 @@ std::vector<Pattern> per_order() {
   }
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
     s.melody(kTop, kLeadVoice, kThemeA2);
     s.bass(kBass, kAcidBass, kPA, kOff8);
     s.drums(kDrums, kKit, line(kBeat, kBeat, kBeat, kBeat2));
@@ -278,7 +278,7 @@ std::vector<Pattern> per_order() {
   }
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kDrive, 1);
+    s.arpeggio(kChords, kChipVoice, kPA, kDrive, {.octave = 1});
     s.melody(kTop, kLeadVoice, kThemeB1);
     s.bass(kBass, kAcidBass, kPA, kDrive);
     s.drums(kDrums, kKit, line(kBeat, kBeat2, kBeat, kFillSnare));
@@ -287,7 +287,7 @@ std::vector<Pattern> per_order() {
   // Orders 16-17: arpeggios and broken chords.
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPB, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kPB, kLong, {.octave = 1});
     s.broken(kTop, kPluckVoice, kPB, "0 2 3 2 4 2 3 2", 2);
     s.bass(kBass, kAcidBass, kPB, kDrive);
     s.drums(kDrums, kKit, line(kAfter, kBeat2, kBeat2, kBeat2));
@@ -296,7 +296,7 @@ std::vector<Pattern> per_order() {
   }
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPB, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kPB, kLong, {.octave = 1});
     s.broken(kTop, kPluckVoice, kPB, "4 3 2 0 2 3 4 5", 2);
     s.bass(kBass, kAcidBass, kPB, kDrive);
     s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kFillToms));
@@ -323,7 +323,7 @@ std::vector<Pattern> per_order() {
   // Orders 20-21: the high theme, a roll into the next effect.
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kDrive, 1);
+    s.arpeggio(kChords, kChipVoice, kPA, kDrive, {.octave = 1});
     s.melody(kTop, kLeadVoice, kThemeB1);
     s.bass(kBass, kAcidBass, kPA, kOff8Octave);
     s.drums(kDrums, kKit, line(kAfter, kBeat2, kBeat2, kBeat2));
@@ -332,7 +332,7 @@ std::vector<Pattern> per_order() {
   }
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kDrive, 1);
+    s.arpeggio(kChords, kChipVoice, kPA, kDrive, {.octave = 1});
     s.melody(kTop, kLeadVoice, kThemeB2);
     s.bass(kBass, kAcidBass, kPA, kOff8Octave);
     s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kBeat2), 0, 32);
@@ -382,7 +382,7 @@ std::vector<Pattern> per_order() {
   add(lit2);
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
     s.melody(kTop, kLeadVoice, kThemeB1);
     s.bass(kBass, kAcidBass, kPA, kAcidLine);
     s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kBeat));
@@ -390,7 +390,7 @@ std::vector<Pattern> per_order() {
   }
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
     s.melody(kTop, kLeadVoice, kThemeB2);
     s.bass(kBass, kAcidBass, kPA, kAcidLine);
     s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kBeat2), 0, 32);
@@ -431,7 +431,7 @@ std::vector<Pattern> per_order() {
   add(land2);
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPG, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kPG, kLong, {.octave = 1});
     s.melody(kTop, kLeadVoice, kLand3, 4);
     s.bass(kBass, kAcidBass, kPG, kDrive);
     s.drums(kDrums, kKit, line(kClapBeat, kClapBeat, kClapBeat, "k.h.c.h.k.h.c.cc"));
@@ -439,7 +439,7 @@ std::vector<Pattern> per_order() {
   }
   {
     Score s;
-    s.broken(kChords, kPluckVoice, kPG, "0 1 2 3 2 1 2 3", 1, 0, kNoVolume, 0, 3);
+    s.broken(kChords, kPluckVoice, kPG, "0 1 2 3 2 1 2 3", 1, {.bar_count = 3});
     s.hit(48, kChords, kKit.reverse);
     s.melody(kTop, kLeadVoice, kLand4, 4);
     s.bass(kBass, kAcidBass, kPG, kDrive);
@@ -469,14 +469,14 @@ std::vector<Pattern> per_order() {
   }
   // Orders 42-47: the three tunnels, dark, with a layer more for each.
   Score tunnel1, tunnel2;
-  tunnel1.pads(kChords, kMajor, kMinor, kDark, kNoVolume, 4);
+  tunnel1.pads(kChords, kMajor, kMinor, kDark, {}, 4);
   tunnel1.drums(kTop, kKit, kSixteenths);
   tunnel1.bass(kBass, kAcidBass, kDark, kRoll);
   tunnel1.drums(kDrums, kKit, line(kTribalAfter, kTribal, kTribal, kTribal));
   boom(tunnel1);
   add(tunnel1);
   add(tunnel1);
-  tunnel2.arpeggio(kChords, kChipVoice, kDark, "x-x-x-x-x-x-x-x-", 1);
+  tunnel2.arpeggio(kChords, kChipVoice, kDark, "x-x-x-x-x-x-x-x-", {.octave = 1});
   tunnel2.drums(kTop, kKit, kClapLine);
   tunnel2.bass(kBass, kAcidBass, kDark, kRoll);
   tunnel2.drums(kDrums, kKit, line(kFloorAfter, kFloor, kFloor, kFloor));
@@ -485,7 +485,7 @@ std::vector<Pattern> per_order() {
   add(tunnel2);
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kDark2, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kDark2, kLong, {.octave = 1});
     s.melody(kTop, kLeadVoice, kTunnel1);
     s.bass(kBass, kAcidBass, kDark2, kRoll);
     s.drums(kDrums, kKit, line(kAfter, kBeat2, kBeat2, kBeat2));
@@ -494,7 +494,7 @@ std::vector<Pattern> per_order() {
   }
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kDark3, kLong, 1, 0, 3);
+    s.arpeggio(kChords, kChipVoice, kDark3, kLong, {.octave = 1, .bar_count = 3});
     s.hit(48, kChords, kKit.reverse);
     s.melody(kTop, kLeadVoice, kTunnel2);
     s.bass(kBass, kAcidBass, kDark3, kRoll);
@@ -506,7 +506,7 @@ std::vector<Pattern> per_order() {
   add(lit1);
   {
     Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kLong, 1);
+    s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
     s.melody(kTop, kLeadVoice, kThemeA2);
     s.bass(kBass, kAcidBass, kPA, kAcidLine);
     s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kFillToms));
@@ -524,9 +524,9 @@ std::vector<Pattern> per_order() {
     // The last phrase: a cadence onto A minor at row 32, dying away by row 59, where the
     // program stops the music.
     Score s;
-    s.pads(kChords, kMajor, kMinor, kEnd, kNoVolume, kRowsPerBar, 0, 3);
+    s.pads(kChords, kMajor, kMinor, kEnd, {.bar_count = 3});
     s.melody(kTop, kLeadVoice, "C5 . . . A4 . C5 D5 | D5 . . . B4 . G4 B4 | A4:48", 2);
-    s.bass(kBass, kAcidBass, kEnd, kOff8, kNoVolume, 0, 2);
+    s.bass(kBass, kAcidBass, kEnd, kOff8, {.bar_count = 2});
     s.drums(kDrums, kKit, line(kBeat2, kFillSnare, "x", "."), 0, 33);
     s.hit(32, kBass, kKit.boom);
     int level = 40;

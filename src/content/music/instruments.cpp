@@ -15,7 +15,7 @@ using namespace synth;
 std::int32_t ms_at(std::int64_t ms, std::int64_t rate) { return samples_for(ms * kOne / 1000, rate); }
 constexpr std::int64_t hz(std::int64_t h) { return h * 1000; }
 // Q16 fraction from a percentage.
-constexpr std::int64_t pc(std::int64_t percent) { return percent * kOne / 100; }
+constexpr std::int64_t percent(std::int64_t p) { return p * kOne / 100; }
 
 std::int32_t ramp(std::int64_t t, std::int64_t length) {
   if (length <= 0 || t >= length) return kOne;
@@ -119,7 +119,7 @@ Sample make_snare(std::int32_t ms, std::uint8_t volume, bool brushed) {
   Wave w(static_cast<std::size_t>(n));
   Noise noise(brushed ? 0x5A11 : 0x5A2E);
   Svf filter;
-  filter.set(hz(brushed ? 4'200 : 2'400), rate, static_cast<std::int32_t>(pc(140)));
+  filter.set(hz(brushed ? 4'200 : 2'400), rate, static_cast<std::int32_t>(percent(140)));
   const auto tone_half = ms_at(26, rate);
   const auto ring_half = ms_at(16, rate);
   const auto pitch_half = ms_at(7, rate);
@@ -129,10 +129,10 @@ Sample make_snare(std::int32_t ms, std::uint8_t volume, bool brushed) {
   for (std::int32_t i = 0; i < n; ++i) {
     body += phase_step(hz(182) + mul(hz(90), decay(i, pitch_half)), rate);
     ring += phase_step(hz(334), rate);
-    const std::int64_t tone = mul(mul(sine(body), decay(i, tone_half)), pc(60)) +
-                              mul(mul(sine(ring), decay(i, ring_half)), pc(22));
+    const std::int64_t tone = mul(mul(sine(body), decay(i, tone_half)), percent(60)) +
+                              mul(mul(sine(ring), decay(i, ring_half)), percent(22));
     filter.process(noise.sample());
-    const std::int64_t hiss = mul(filter.high(), pc(55)) + mul(filter.band(), pc(45));
+    const std::int64_t hiss = mul(filter.high(), percent(55)) + mul(filter.band(), percent(45));
     const std::int64_t env = mul(decay(i, noise_half), ramp(i, noise_attack));
     w[static_cast<std::size_t>(i)] =
         static_cast<std::int32_t>((brushed ? tone / 4 : tone) + mul(hiss, env));
@@ -147,7 +147,7 @@ Sample make_clap(std::uint8_t volume) {
   Wave w(static_cast<std::size_t>(n));
   Noise noise(0xC1A9);
   Svf filter;
-  filter.set(hz(1'250), rate, static_cast<std::int32_t>(pc(55)));
+  filter.set(hz(1'250), rate, static_cast<std::int32_t>(percent(55)));
   const auto gap = ms_at(9, rate);
   const auto burst_half = ms_at(3, rate);
   const auto tail_half = ms_at(42, rate);
@@ -172,12 +172,12 @@ Sample make_hat(std::int32_t ms, std::uint8_t volume, std::uint32_t seed, bool s
   Metal metal(kFreqs, rate);
   Noise noise(seed);
   Svf filter;
-  filter.set(hz(shaker ? 6'000 : 7'600), rate, static_cast<std::int32_t>(pc(shaker ? 70 : 110)));
+  filter.set(hz(shaker ? 6'000 : 7'600), rate, static_cast<std::int32_t>(percent(shaker ? 70 : 110)));
   const auto half = ms_at(std::max(ms * 2 / 9, 4), rate);
   const auto attack = shaker ? ms_at(ms / 3, rate) : 4;
   for (std::int32_t i = 0; i < n; ++i) {
     const std::int64_t source =
-        shaker ? noise.sample() : mul(metal.next(), pc(70)) + mul(noise.sample(), pc(45));
+        shaker ? noise.sample() : mul(metal.next(), percent(70)) + mul(noise.sample(), percent(45));
     filter.process(static_cast<std::int32_t>(source));
     const std::int64_t env =
         shaker ? mul(swell(i, attack), decay(std::max(0, i - attack), half)) : decay(i, half);
@@ -199,16 +199,16 @@ Sample make_cymbal(std::int32_t length, std::uint8_t volume, bool reversed, std:
   Metal metal(kFreqs, rate);
   Noise noise(seed);
   Svf body, sizzle;
-  body.set(hz(3'000), rate, static_cast<std::int32_t>(pc(120)));
-  sizzle.set(hz(6'200), rate, static_cast<std::int32_t>(pc(90)));
+  body.set(hz(3'000), rate, static_cast<std::int32_t>(percent(120)));
+  sizzle.set(hz(6'200), rate, static_cast<std::int32_t>(percent(90)));
   const std::int64_t half = std::max(n * 10 / 42, 2);
   const auto attack = ms_at(2, rate);
   for (std::int32_t i = 0; i < n; ++i) {
     const std::int32_t m = metal.next();
     const std::int32_t x = noise.sample();
-    body.process(static_cast<std::int32_t>(mul(m, pc(60)) + mul(x, pc(70))));
+    body.process(static_cast<std::int32_t>(mul(m, percent(60)) + mul(x, percent(70))));
     sizzle.process(x);
-    const std::int64_t tone = body.high() + mul(sizzle.band(), pc(50));
+    const std::int64_t tone = body.high() + mul(sizzle.band(), percent(50));
     const std::int64_t env = reversed ? decay(n - 1 - i, half) : mul(ramp(i, attack), decay(i, half));
     w[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(mul(tone, env));
   }
@@ -226,11 +226,11 @@ Sample make_riser(std::int32_t length, std::uint8_t volume) {
   for (std::int32_t i = 0; i < n; ++i) {
     const std::int64_t x = std::int64_t{i} * kOne / n;  // progress, Q16
     // The band climbs from 160 Hz over four octaves, the tone from 110 Hz over three.
-    filter.set(scale_exp2(hz(160), 4 * x), rate, static_cast<std::int32_t>(pc(38)));
+    filter.set(scale_exp2(hz(160), 4 * x), rate, static_cast<std::int32_t>(percent(38)));
     filter.process(noise.sample());
     phase += phase_step(scale_exp2(hz(110), 3 * x), rate);
-    const std::int64_t env = mul(mul(x, x), pc(80)) + mul(x, pc(20));
-    const std::int64_t sound = filter.band() + mul(sine(phase), pc(25));
+    const std::int64_t env = mul(mul(x, x), percent(80)) + mul(x, percent(20));
+    const std::int64_t sound = filter.band() + mul(sine(phase), percent(25));
     w[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(mul(sound, env));
   }
   fade_out(w, ms_at(4, rate));
@@ -292,9 +292,9 @@ Sample make_stab(std::uint8_t volume) {
   const auto filter_half = ms_at(70, rate);
   tone.amplitude = [&](int v, int h, std::int64_t f, std::int32_t t) {
     const std::int64_t fc = hz(900) + mul(hz(3'200), decay(t, filter_half));
-    const std::int64_t env = mul(ramp(t, attack), pc(25) + mul(pc(75), decay(t, half)));
+    const std::int64_t env = mul(ramp(t, attack), percent(25) + mul(percent(75), decay(t, half)));
     return static_cast<std::int32_t>(
-        mul(mul(lowpass(f, fc), env), pc(kGain[static_cast<std::size_t>(v)])) / h);
+        mul(mul(lowpass(f, fc), env), percent(kGain[static_cast<std::size_t>(v)])) / h);
   };
   Wave w = render_additive(tone);
   Noise noise(0x57AB);
@@ -337,12 +337,12 @@ Wave render_partials(std::span<const Partial> partials, std::int32_t n, std::int
 
 Sample make_bell(std::int32_t ms, std::uint8_t volume) {
   const auto rate = note_rate_mhz(kLowNote);
-  static constexpr std::array<Partial, 6> kBell = {{{kOne, pc(100), 480},
-                                                     {2 * kOne, pc(45), 300},
-                                                     {180'879, pc(28), 160},  // 2.76
-                                                     {353'894, pc(15), 80},   // 5.40
-                                                     {585'236, pc(8), 40},    // 8.93
-                                                     {3 * kOne, pc(10), 120}}};
+  static constexpr std::array<Partial, 6> kBell = {{{kOne, percent(100), 480},
+                                                     {2 * kOne, percent(45), 300},
+                                                     {180'879, percent(28), 160},  // 2.76
+                                                     {353'894, percent(15), 80},   // 5.40
+                                                     {585'236, percent(8), 40},    // 8.93
+                                                     {3 * kOne, percent(10), 120}}};
   const auto n = ms_at(ms, rate);
   Wave w = render_partials(kBell, n, rate, ms_at(1, rate));
   fade_out(w, n / 5);
@@ -351,12 +351,12 @@ Sample make_bell(std::int32_t ms, std::uint8_t volume) {
 
 Sample make_epiano(std::uint8_t volume) {
   const auto rate = note_rate_mhz(kLowNote);
-  static constexpr std::array<Partial, 6> kTine = {{{kOne, pc(100), 650},
-                                                     {2 * kOne, pc(32), 320},
-                                                     {3 * kOne, pc(12), 160},
-                                                     {4 * kOne, pc(7), 90},
-                                                     {7 * kOne, pc(5), 30},
-                                                     {kOne / 2, pc(10), 500}}};
+  static constexpr std::array<Partial, 6> kTine = {{{kOne, percent(100), 650},
+                                                     {2 * kOne, percent(32), 320},
+                                                     {3 * kOne, percent(12), 160},
+                                                     {4 * kOne, percent(7), 90},
+                                                     {7 * kOne, percent(5), 30},
+                                                     {kOne / 2, percent(10), 500}}};
   const auto n = ms_at(1'600, rate);
   Wave w = render_partials(kTine, n, rate, ms_at(2, rate));
   fade_out(w, n / 4);
@@ -403,11 +403,11 @@ Sample make_bass(BassKind kind, std::uint8_t volume) {
   tone.amplitude = [&](int, int h, std::int64_t f, std::int32_t t) -> std::int32_t {
     if (kind == BassKind::round) {
       if (h >= static_cast<int>(kRound.size())) return 0;
-      const std::int64_t env = mul(ramp(t, attack), pc(80) + mul(pc(20), decay(t, half)));
-      return static_cast<std::int32_t>(mul(pc(kRound[static_cast<std::size_t>(h)]), env));
+      const std::int64_t env = mul(ramp(t, attack), percent(80) + mul(percent(20), decay(t, half)));
+      return static_cast<std::int32_t>(mul(percent(kRound[static_cast<std::size_t>(h)]), env));
     }
     const std::int64_t fc = hz(420) + mul(hz(2'600), decay(t, filter_half));
-    const std::int64_t env = mul(ramp(t, attack), pc(65) + mul(pc(35), decay(t, half)));
+    const std::int64_t env = mul(ramp(t, attack), percent(65) + mul(percent(35), decay(t, half)));
     return static_cast<std::int32_t>(mul(resonant(f, fc, 4 * kOne), env) / h);
   };
   Wave w = render_additive(tone);
@@ -443,7 +443,7 @@ Sample make_pad(ChordKind kind, std::uint8_t volume, std::uint32_t seed) {
   }
   tone.amplitude = [&](int v, int h, std::int64_t f, std::int32_t t) {
     const std::int64_t fc = hz(650) + mul(hz(950), ramp(t, attack));
-    const std::int64_t gain = v / static_cast<int>(kCents.size()) == 0 ? pc(55) : kOne;
+    const std::int64_t gain = v / static_cast<int>(kCents.size()) == 0 ? percent(55) : kOne;
     return static_cast<std::int32_t>(mul(mul(lowpass(f, fc), swell(t, attack)), gain) / h);
   };
   Wave w = render_additive(tone);
@@ -532,8 +532,8 @@ Sample make_lead(std::uint8_t volume, std::uint32_t seed) {
   tone.amplitude = [&](int v, int h, std::int64_t f, std::int32_t t) -> std::int32_t {
     if (v == 2 && h % 2 == 0) return 0;
     const std::int64_t fc = hz(2'000) + mul(hz(3'000), decay(t, filter_half));
-    const std::int64_t env = mul(ramp(t, 24), pc(85) + mul(pc(15), decay(t, half)));
-    const std::int64_t gain = v == 2 ? pc(55) : kOne;
+    const std::int64_t env = mul(ramp(t, 24), percent(85) + mul(percent(15), decay(t, half)));
+    const std::int64_t gain = v == 2 ? percent(55) : kOne;
     return static_cast<std::int32_t>(mul(mul(lowpass(f, fc), env), gain) / h);
   };
   Wave w = render_additive(tone);
@@ -555,13 +555,13 @@ Sample make_flute(std::uint8_t volume) {
   static constexpr std::array<int, 5> kHarmonics = {0, 100, 24, 9, 3};
   tone.amplitude = [&](int, int h, std::int64_t, std::int32_t t) -> std::int32_t {
     if (h >= static_cast<int>(kHarmonics.size())) return 0;
-    return static_cast<std::int32_t>(mul(pc(kHarmonics[static_cast<std::size_t>(h)]), swell(t, head)));
+    return static_cast<std::int32_t>(mul(percent(kHarmonics[static_cast<std::size_t>(h)]), swell(t, head)));
   };
   Wave w = render_additive(tone);
   // Breath at the onset only, so that the loop stays clean.
   Noise noise(0xF107);
   Svf breath;
-  breath.set(hz(1'800), rate, static_cast<std::int32_t>(pc(60)));
+  breath.set(hz(1'800), rate, static_cast<std::int32_t>(percent(60)));
   for (std::int32_t i = 0; i < head; ++i) {
     breath.process(noise.sample());
     const std::int64_t env = mul(swell(i, head / 3), kOne - ramp(i, head));
@@ -583,7 +583,7 @@ Sample make_chip(std::uint8_t volume) {
   tone.voices.push_back({fit.cycles, 0, 0, 0});
   tone.amplitude = [&](int, int h, std::int64_t, std::int32_t t) -> std::int32_t {
     if (h % 2 == 0) return 0;
-    return static_cast<std::int32_t>((kOne - mul(pc(25), ramp(t, head))) / h);
+    return static_cast<std::int32_t>((kOne - mul(percent(25), ramp(t, head))) / h);
   };
   Wave w = render_additive(tone);
   return make_sample(w, "chip", volume, head, fit.length);

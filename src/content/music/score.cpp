@@ -196,10 +196,11 @@ void Score::drums(int channel, const Kit& kit, std::string_view text, int first_
 }
 
 void Score::bass(int channel, const Voice& voice, const Bars& chords, std::string_view rhythm,
-                 int vol, int first_bar, int bar_count) {
-  for (int b = first_bar; b < first_bar + bar_count; ++b) {
+                 const Part& part) {
+  const int vol = part.volume;
+  for (int b = part.first_bar; b < part.first_bar + part.bar_count; ++b) {
     const Chord& c = chords[static_cast<std::size_t>(b)];
-    const int root = bass_root(c);
+    const int root = bass_root(c) + 12 * part.octave;
     for (int i = 0; i < kRowsPerBar; ++i) {
       const int row = b * kRowsPerBar + i;
       switch (at(rhythm, i)) {
@@ -216,24 +217,25 @@ void Score::bass(int channel, const Voice& voice, const Bars& chords, std::strin
   }
 }
 
-void Score::pads(int channel, const Voice& major, const Voice& minor, const Bars& chords, int vol,
-                 int rows, int first_bar, int bar_count) {
-  for (int b = first_bar; b < first_bar + bar_count; ++b) {
+void Score::pads(int channel, const Voice& major, const Voice& minor, const Bars& chords,
+                 const Part& part, int rows) {
+  for (int b = part.first_bar; b < part.first_bar + part.bar_count; ++b) {
     const Chord& c = chords[static_cast<std::size_t>(b)];
     // A chord held over from the bar before rings on instead of swelling up again.
-    const bool tied = rows == kRowsPerBar && b > first_bar &&
+    const bool tied = rows == kRowsPerBar && b > part.first_bar &&
                       chords[static_cast<std::size_t>(b - 1)].root == c.root &&
                       chords[static_cast<std::size_t>(b - 1)].minor == c.minor;
     if (tied) continue;
     for (int r = 0; r < kRowsPerBar; r += rows) {
-      note(b * kRowsPerBar + r, channel, c.minor ? minor : major, c.root, vol);
+      note(b * kRowsPerBar + r, channel, c.minor ? minor : major, c.root + 12 * part.octave,
+           part.volume);
     }
   }
 }
 
 void Score::arpeggio(int channel, const Voice& voice, const Bars& chords, std::string_view rhythm,
-                     int octave, int first_bar, int bar_count) {
-  for (int b = first_bar; b < first_bar + bar_count; ++b) {
+                     const Part& part) {
+  for (int b = part.first_bar; b < part.first_bar + part.bar_count; ++b) {
     const Chord& c = chords[static_cast<std::size_t>(b)];
     const auto param = static_cast<std::uint8_t>(c.minor ? 0x37 : 0x47);
     for (int i = 0; i < kRowsPerBar; ++i) {
@@ -243,16 +245,16 @@ void Score::arpeggio(int channel, const Voice& voice, const Bars& chords, std::s
         volume(row, channel, 0);
         continue;
       }
-      if (r == 'x') note(row, channel, voice, c.root + 12 * octave);
+      if (r == 'x') note(row, channel, voice, c.root + 12 * part.octave, part.volume);
       effect(row, channel, kArpeggio, param);
     }
   }
 }
 
 void Score::broken(int channel, const Voice& voice, const Bars& chords, std::string_view shape,
-                   int step, int octave, int vol, int first_bar, int bar_count) {
+                   int step, const Part& part) {
   const auto t = tokens(shape);
-  for (int b = first_bar; b < first_bar + bar_count; ++b) {
+  for (int b = part.first_bar; b < part.first_bar + part.bar_count; ++b) {
     const Chord& c = chords[static_cast<std::size_t>(b)];
     for (int i = 0; i * step < kRowsPerBar; ++i) {
       const auto s = t[static_cast<std::size_t>(i) % t.size()];
@@ -262,7 +264,8 @@ void Score::broken(int channel, const Voice& voice, const Bars& chords, std::str
         continue;
       }
       const int index = std::stoi(std::string(s));
-      note(b * kRowsPerBar + i * step, channel, voice, chord_tone(c, index) + 12 * octave, vol);
+      note(b * kRowsPerBar + i * step, channel, voice, chord_tone(c, index) + 12 * part.octave,
+           part.volume);
     }
   }
 }

@@ -40,6 +40,16 @@ Bars bars(std::string_view text);
 inline constexpr int kRowsPerBar = 16;
 inline constexpr int kNoVolume = -1;
 
+// How a part over the chords plays: octaves above its voice's register, its volume, and the bars
+// of the pattern it fills. Designated initialisers name what differs: {.octave = 1},
+// {.bar_count = 3}.
+struct Part {
+  int octave = 0;
+  int volume = kNoVolume;
+  int first_bar = 0;
+  int bar_count = 4;
+};
+
 class Score {
  public:
   Pattern pattern;
@@ -62,20 +72,19 @@ class Score {
   // A line over the chords: "x" root, "o" octave, "5" fifth, "3" third, "7" seventh, "." hold,
   // "-" silence; one character a row, repeated over each bar.
   void bass(int channel, const Voice& voice, const Bars& chords, std::string_view rhythm,
-            int volume = kNoVolume, int first_bar = 0, int bar_count = 4);
+            const Part& part = {});
   // One chord sample per bar (the sample chosen by the chord's quality; a chord repeated from
   // the bar before is held), or one every `rows` rows when that is less than a bar.
   void pads(int channel, const Voice& major, const Voice& minor, const Bars& chords,
-            int volume = kNoVolume, int rows = kRowsPerBar, int first_bar = 0, int bar_count = 4);
+            const Part& part = {}, int rows = kRowsPerBar);
   // Arpeggio (0xy) on every row over the chords; the note is struck where the rhythm has "x"
   // and silenced at "-".
   void arpeggio(int channel, const Voice& voice, const Bars& chords, std::string_view rhythm,
-                int octave = 0, int first_bar = 0, int bar_count = 4);
+                const Part& part = {});
   // Broken chords: indices into the chord's tones (0 root, 1 third, 2 fifth, 3 octave, ...)
   // one a `step` rows, "." for a rest; repeated over each bar.
   void broken(int channel, const Voice& voice, const Bars& chords, std::string_view shape,
-              int step, int octave = 0, int volume = kNoVolume, int first_bar = 0,
-              int bar_count = 4);
+              int step, const Part& part = {});
   // Snares from `first_row` to the pattern's end, from one every four rows to one every row,
   // growing louder.
   void snare_roll(int channel, const Voice& snare, int first_row, int from_volume = 16,

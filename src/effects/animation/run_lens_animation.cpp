@@ -56,7 +56,7 @@ void run_lens_animation(pc::Pc& pc, std::uint16_t stream) {
     } while (music_position(pc).order != kEndOrder);
   }
 
-  fade_to_white(pc, palette, WhiteRule::a, 64);
+  fade_to_white(pc, palette, WhiteRule::clamped_step_of_3, 64);
   image.free();
   frame.free();
   window.free();

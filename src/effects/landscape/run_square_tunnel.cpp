@@ -218,7 +218,7 @@ void run_square_tunnel(pc::Pc& pc, std::uint16_t /*stream*/, TunnelSet& set) {
     step_angle(set.rotation_angle, 3);
   } while (music_position(pc).order < set.end_order);
   frame_block.free();
-  fade_to_white(pc, set.target_palette, WhiteRule::b, 64);
+  fade_to_white(pc, set.target_palette, WhiteRule::step_of_3, 64);
 }
 
 }  // namespace halcyone

@@ -151,7 +151,7 @@ void run_sliding_cube(pc::Pc& pc, std::uint16_t stream) {
 
   frame_block.free();
   background_block.free();
-  fade_to_white(pc, target, WhiteRule::a, 100);
+  fade_to_white(pc, target, WhiteRule::clamped_step_of_3, 100);
 }
 
 }  // namespace halcyone

@@ -138,7 +138,7 @@ void run_spinning_tiles(pc::Pc& pc, std::uint16_t stream) {
 
   canvas_block.free();
   texture_block.free();
-  fade_to_white(pc, target, WhiteRule::c, 100);
+  fade_to_white(pc, target, WhiteRule::step_of_2, 100);
 }
 
 }  // namespace halcyone

@@ -141,7 +141,7 @@ void run_spotlit_logo(pc::Pc& pc, std::uint16_t stream) {
     advance_logo_angles(angles);
   } while (music_position(pc).order < kEndOrder);
 
-  fade_to_white(pc, ramp, WhiteRule::a, 64);
+  fade_to_white(pc, ramp, WhiteRule::clamped_step_of_3, 64);
   clear_screen(pc);
   frame_block.free();
 }
