@@ -7,6 +7,7 @@
 
 #include "host/headless/headless_host.hpp"
 #include "host/headless/headless_options.hpp"
+#include "startup/run_demo.hpp"
 
 namespace {
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     std::cerr << "halcyone-render: " << parsed.error << '\n' << halcyone::headless_usage();
     return halcyone::kUsageStatus;
   }
-  const int status = halcyone::run_headless(*parsed.options, std::cout, std::cerr);
+  const auto program = [](halcyone::pc::Pc& pc) { return halcyone::run_program(pc); };
+  const int status = halcyone::run_headless(*parsed.options, program, std::cout, std::cerr);
   std::cout.flush();
   return status;
 }

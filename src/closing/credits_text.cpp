@@ -533,6 +533,6 @@ consteval std::array<std::uint8_t, kCreditsTextBytes> build_credits_text() {
 
 }  // namespace
 
-constexpr std::array<std::uint8_t, kCreditsTextBytes> CreditsText = build_credits_text();
+constexpr std::array<std::uint8_t, kCreditsTextBytes> kCreditsText = build_credits_text();
 
 }  // namespace halcyone

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "closing/credits_font.hpp"
+#include "font/credits_font.hpp"
 #include "closing/credits_text.hpp"
 #include "services/conventional.hpp"
 #include "services/frame_stream.hpp"
@@ -66,7 +66,7 @@ void credits_text_step(std::span<std::uint8_t> frame, std::span<const std::uint8
                               std::size_t{scroll.glyph_row} * kGlyphWidth;
     for (std::size_t k = 0; k < kGlyphWidth; ++k, ++x) {
       if (x >= kRow) continue;
-      const bool lit = in_font && CreditsFont[glyph + k] != ' ';
+      const bool lit = in_font && kCreditsFont[glyph + k] != ' ';
       row[x] = lit ? kCreditsTextColour : std::uint8_t{0};
     }
   }
@@ -108,7 +108,7 @@ void run_credits_scroller(pc::Pc& pc, std::uint16_t memory_class, std::uint16_t 
       scroll.quit = 1;
     } else {
       if (key == kScanL) scroll.closing_line = 1;
-      if (key != kScanSpace) credits_text_step(image, CreditsText, scroll);
+      if (key != kScanSpace) credits_text_step(image, kCreditsText, scroll);
     }
     if (scroll.quit != 0) break;
 

@@ -37,7 +37,7 @@ struct CreditsScroll {
 // One text step on the 320 x 200 frame: rows 102..199 move up by one, then row 198 receives the
 // next glyph row of the current line (centred, or from x = 40 when the line holds the byte 2).
 // At the text's end byte it starts over at the first line and at picture 0 and draws nothing.
-// `text` is laid out as CreditsText; its end also ends the text, and a line too wide for the row
+// `text` is laid out as kCreditsText; its end also ends the text, and a line too wide for the row
 // is cut at the row's end.
 void credits_text_step(std::span<std::uint8_t> frame, std::span<const std::uint8_t> text,
                        CreditsScroll& scroll);

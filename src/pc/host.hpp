@@ -2,6 +2,7 @@
 // What a host gives the simulated PC: a clock (virtual or real), the text console, the keyboard,
 // and sinks for the picture and the sound. The program never sees the host; only the PC does.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,8 +13,15 @@
 
 namespace halcyone::pc {
 
+class Pc;
+
+// The program a host runs on the PC it made; returns the process's exit status. Every host takes
+// the program this way, so that no host depends on it.
+using Program = std::function<int(Pc&)>;
+
 // Thrown out of any PC call when the host ends the run (the window closed, a signal, a scripted
 // key wait with no key left). The runner catches it; `status` becomes the process's exit status.
+// `message` is the host's to tell, on its own error stream, once the run has ended.
 struct HostStop {
   int status = 0;
   std::string message;
@@ -64,6 +72,7 @@ class Host {
   virtual bool open_audio(int /*rate*/, class AudioSource* /*source*/) { return true; }
   virtual void close_audio() {}
 
+  // On the program's thread, through Pc::program_event.
   virtual void program_event(const ProgramEvent& /*event*/) {}
 };
 

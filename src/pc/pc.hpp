@@ -43,7 +43,9 @@ class Pc {
   ~Pc();
 
   const MachineProfile& profile() const { return profile_; }
-  Host& host() { return host_; }
+  // The program's milestones, passed on to the host; the program's only call that is not a
+  // device's.
+  void program_event(const ProgramEvent& event) { host_.program_event(event); }
 
   // --- Time ------------------------------------------------------------------------------------
   Nanos now() const { return now_; }

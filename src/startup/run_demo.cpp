@@ -1,7 +1,6 @@
 #include "startup/run_demo.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "services/fault.hpp"
@@ -180,7 +179,7 @@ void call_effect(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run, int call
   event.entry = effect.entry;
   event.stream = stream_offset(pc, run);
   event.handover = run.handover_handle;
-  pc.host().program_event(event);
+  pc.program_event(event);
 
   EffectInputs inputs{
       pc,          player, run.stream, run.music_on, run.setup.memory_class, run.handover_handle,
@@ -190,7 +189,7 @@ void call_effect(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run, int call
   event.kind = pc::ProgramEvent::Kind::leave;
   event.stream = stream_offset(pc, run);
   event.handover = run.handover_handle;
-  pc.host().program_event(event);
+  pc.program_event(event);
 }
 
 // Opens the program file, finds where its appended data starts and checks that all of it is
@@ -293,7 +292,7 @@ void run_demo(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run) {
   event.music_on = run.music_on;
   event.rate = run.setup.replay_rate;
   event.memory_class = run.setup.memory_class;
-  pc.host().program_event(event);
+  pc.program_event(event);
 
   pc.bios_set_video_mode(kGraphicsMode);
   run_sequence(pc, player, run);
@@ -313,13 +312,12 @@ int run_program(pc::Pc& pc, music::ModulePlayer& player) {
   } catch (const pc::ProgramExit& exit) {
     status = exit.status;
   } catch (const pc::HostStop& stop) {
-    if (!stop.message.empty()) std::fprintf(stderr, "%s\n", stop.message.c_str());
-    status = stop.status;
+    status = stop.status;  // the host tells its message itself
   }
   pc::ProgramEvent event;
   event.kind = pc::ProgramEvent::Kind::exit;
   event.status = status;
-  pc.host().program_event(event);
+  pc.program_event(event);
   return status;
 }
 

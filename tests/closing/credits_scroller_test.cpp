@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/credits_font.hpp"
+#include "font/credits_font.hpp"
 #include "closing/credits_text.hpp"
 #include "closing/run_credits_scroller.hpp"
 #include "services/conventional.hpp"
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> glyph_row(std::string_view line, int r, int x0) {
     if (c == kCreditsFlushLeft) continue;
     for (int k = 0; k < 8; ++k, ++x) {
       row[static_cast<std::size_t>(x)] =
-          CreditsFont[(c - 32) * kCreditsGlyphBytes + r * 8 + k] != ' ' ? 255 : 0;
+          kCreditsFont[(c - 32) * kCreditsGlyphBytes + r * 8 + k] != ' ' ? 255 : 0;
     }
   }
   return row;
@@ -115,7 +115,7 @@ TEST(CreditsTextStep, OnePassOfTheCreditsIs11081StepsAndKeepsTheBlankRows) {
   scroll.picture_offset = 1;
   int steps = 0;
   while (scroll.picture_offset != 0 && steps < 20'000) {
-    credits_text_step(frame, CreditsText, scroll);
+    credits_text_step(frame, kCreditsText, scroll);
     ++steps;
     ASSERT_EQ(row_of(frame, 199), std::vector<std::uint8_t>(kRow, 0)) << "step " << steps;
   }

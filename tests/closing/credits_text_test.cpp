@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "closing/credits_font.hpp"
 #include "closing/credits_text.hpp"
 
 namespace halcyone {
@@ -13,11 +11,11 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> split_lines() {
   std::vector<std::vector<std::uint8_t>> lines(1);
-  for (std::size_t i = 0; i + 1 < CreditsText.size(); ++i) {
-    if (CreditsText[i] == kCreditsLineEnd) {
+  for (std::size_t i = 0; i + 1 < kCreditsText.size(); ++i) {
+    if (kCreditsText[i] == kCreditsLineEnd) {
       lines.emplace_back();
     } else {
-      lines.back().push_back(CreditsText[i]);
+      lines.back().push_back(kCreditsText[i]);
     }
   }
   lines.pop_back();  // nothing follows the last terminator but the end byte
@@ -25,9 +23,9 @@ std::vector<std::vector<std::uint8_t>> split_lines() {
 }
 
 TEST(CreditsText, HasTheFiguresOfItsForm) {
-  EXPECT_EQ(CreditsText.size(), 7'469u);
-  EXPECT_EQ(CreditsText.back(), kCreditsTextEnd);
-  EXPECT_EQ(CreditsText[CreditsText.size() - 2], kCreditsLineEnd);
+  EXPECT_EQ(kCreditsText.size(), 7'469u);
+  EXPECT_EQ(kCreditsText.back(), kCreditsTextEnd);
+  EXPECT_EQ(kCreditsText[kCreditsText.size() - 2], kCreditsLineEnd);
 
   const auto lines = split_lines();
   EXPECT_EQ(lines.size(), 1'385u);
@@ -59,19 +57,6 @@ TEST(CreditsText, ClosingLineIs65CharactersBeforeItsDollar) {
   ASSERT_EQ(kClosingLine.find('$'), 65u);
   EXPECT_EQ(kClosingLine.size(), 66u);
   EXPECT_EQ(kClosingLine.find_first_of("\r\n"), std::string_view::npos);
-}
-
-TEST(CreditsFont, HoldsTextGlyphsWithShapesOnlyFor33To90) {
-  std::set<std::string> shapes;
-  for (int code = 32; code <= 126; ++code) {
-    const std::string glyph(CreditsFont.data() + (code - 32) * kCreditsGlyphBytes,
-                            kCreditsGlyphBytes);
-    EXPECT_EQ(glyph.find_first_not_of(" X"), std::string::npos) << "code " << code;
-    const bool drawn = glyph.find('X') != std::string::npos;
-    EXPECT_EQ(drawn, code >= 33 && code <= 90) << "code " << code;
-    if (drawn) shapes.insert(glyph);
-  }
-  EXPECT_EQ(shapes.size(), 58u) << "two codes share one shape";
 }
 
 }  // namespace

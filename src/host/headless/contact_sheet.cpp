@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "closing/credits_font.hpp"
+#include "font/credits_font.hpp"
 #include "host/headless/video_sink.hpp"
 
 namespace halcyone {
@@ -74,7 +74,7 @@ void draw_text(std::vector<std::uint8_t>& sheet, int width, int x, int y, std::s
       const std::size_t glyph = std::size_t(code - kCreditsFontFirstCode) * kCreditsGlyphBytes;
       for (int gy = 0; gy < kGlyph; ++gy) {
         for (int gx = 0; gx < kGlyph; ++gx) {
-          if (CreditsFont[glyph + std::size_t(gy * kGlyph + gx)] == ' ') continue;
+          if (kCreditsFont[glyph + std::size_t(gy * kGlyph + gx)] == ' ') continue;
           const std::size_t at = (std::size_t(y + gy) * width + std::size_t(x + gx)) * 3;
           sheet[at] = sheet[at + 1] = sheet[at + 2] = 0xFF;
         }

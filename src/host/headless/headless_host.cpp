@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "host/headless/png_frame.hpp"
-#include "startup/run_demo.hpp"
 
 namespace halcyone {
 
@@ -173,19 +174,23 @@ void HeadlessHost::press_esc_when_due(pc::Nanos now) {
 
 void request_headless_stop(int signal_number) noexcept { stop_signal.store(signal_number); }
 
+void HeadlessHost::stop(int status, std::string message) {
+  stopped_ = true;
+  if (bar_) bar_->clear();
+  stop_message_ = message;
+  throw pc::HostStop{status, std::move(message)};
+}
+
 void HeadlessHost::on_time(pc::Nanos now) {
   last_time_ = now;
   press_esc_when_due(now);
-  if (const int signal_number = stop_signal.load(); signal_number != 0 && !stopped_) {
-    stopped_ = true;
-    if (bar_) bar_->clear();
-    throw pc::HostStop{128 + signal_number, "halcyone-render: interrupted"};
+  // Once only: the run unwinds from here and must not be stopped again on its way out.
+  if (stopped_) return;
+  if (const int signal_number = stop_signal.load(); signal_number != 0) {
+    stop(128 + signal_number, "halcyone-render: interrupted");
   }
-  if (options_.to && now > *options_.to && !stopped_) {
-    // Once only: the run unwinds from here and must not be stopped again on its way out.
-    stopped_ = true;
-    if (bar_) bar_->clear();
-    throw pc::HostStop{0, "halcyone-render: stopped at " + format_seconds(*options_.to) + " s"};
+  if (options_.to && now > *options_.to) {
+    stop(0, "halcyone-render: stopped at " + format_seconds(*options_.to) + " s");
   }
 }
 
@@ -195,7 +200,7 @@ void HeadlessHost::console_write(std::string_view bytes) {
 
 pc::KeyPress HeadlessHost::wait_key() {
   if (next_key_ >= options_.keys.size()) {
-    throw pc::HostStop{2, "halcyone-render: the program waits for a key and --keys has none left"};
+    stop(2, "halcyone-render: the program waits for a key and --keys has none left");
   }
   return key_for(options_.keys[next_key_++]);
 }
@@ -296,7 +301,8 @@ void HeadlessHost::program_event(const pc::ProgramEvent& event) {
   }
 }
 
-int run_headless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
+int run_headless(const HeadlessOptions& options, const pc::Program& program, std::ostream& out,
+                 std::ostream& err) {
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
   HeadlessHost host(options, out, &err, terminal);
   if (const auto error = host.open_sinks()) {
@@ -307,9 +313,10 @@ int run_headless(const HeadlessOptions& options, std::ostream& out, std::ostream
   {
     pc::Pc pc(options.profile, host);
     host.attach(pc);
-    status = run_program(pc);
+    status = program(pc);
   }
   host.attach_none();
+  if (!host.stop_message().empty()) err << host.stop_message() << '\n';
   if (const auto error = host.finish()) {
     err << "halcyone-render: " << *error << '\n';
     if (status == 0) status = 1;

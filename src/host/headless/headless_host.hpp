@@ -47,10 +47,13 @@ class HeadlessHost final : public pc::Host {
   void program_event(const pc::ProgramEvent& event) override;
 
   int current_call() const { return call_; }
+  // The message of the stop this host ended the run with; empty while it has not.
+  const std::string& stop_message() const { return stop_message_; }
   // Refreshes that reached the capture's sinks so far.
   std::int64_t pictures() const { return pictures_; }
 
  private:
+  [[noreturn]] void stop(int status, std::string message);
   void press_esc_when_due(pc::Nanos now);
   bool in_window(pc::Nanos t) const;
   void write_pictures(const pc::VgaSnapshot& frame);
@@ -64,6 +67,7 @@ class HeadlessHost final : public pc::Host {
   std::optional<pc::Nanos> esc_at_;
   bool esc_down_ = false;
   bool stopped_ = false;
+  std::string stop_message_;
   std::ofstream timeline_;
   std::ofstream frame_log_;
   std::string picture_error_;
@@ -78,8 +82,11 @@ class HeadlessHost final : public pc::Host {
   std::unique_ptr<ProgressBar> bar_;
 };
 
-// Runs the program from halcyone.exe in the current directory; returns its exit status.
-int run_headless(const HeadlessOptions& options, std::ostream& out, std::ostream& err);
+// Runs `program` (which finds halcyone.exe in the current directory) on a machine made as the
+// options say; returns its exit status. The program's console goes to `out`; the progress, the
+// stop's message and the sinks' failures go to `err`.
+int run_headless(const HeadlessOptions& options, const pc::Program& program, std::ostream& out,
+                 std::ostream& err);
 
 // Asks the run to end (async-signal-safe: a signal handler calls it). The host ends the run at
 // the next moment the machine clock moves, so the program unwinds and removes its temporary file;

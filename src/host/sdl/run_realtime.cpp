@@ -202,7 +202,7 @@ class MainLoop {
 
 }  // namespace
 
-int run_realtime(const Program& program) {
+int run_realtime(const pc::Program& program) {
   SignalWatch signals;  // first: a Ctrl+C during the start-up ends the run cleanly as well
   Terminal terminal(STDIN_FILENO);
   signals.set_terminal(STDIN_FILENO, terminal.saved());
@@ -264,8 +264,11 @@ int run_realtime(const Program& program) {
         status = kFailureStatus;
         message = "halcyone: the program failed";
       }
-      // However the program took it (and told its message), a stop ends the run with its status.
-      if (const auto& thrown = host.stop_thrown()) status = thrown->status;
+      // However the program took it, a stop ends the run with its status and its message.
+      if (const auto& thrown = host.stop_thrown()) {
+        status = thrown->status;
+        message = thrown->message;
+      }
       finished.store(true);
       wake_main();
     });

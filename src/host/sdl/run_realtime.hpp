@@ -2,19 +2,14 @@
 // The demo in real time: the program on its own thread, SDL's events, window and presenting on
 // the main thread, the audio in SDL's callback. Text mode is the terminal; mode 13h opens the
 // window and mode 3 closes it.
-#include <functional>
-
 #include "pc/pc.hpp"
 
 namespace halcyone::sdl {
-
-// The program to run on the simulated PC; it returns the process's exit status.
-using Program = std::function<int(pc::Pc&)>;
 
 // Runs `program` with what this machine offers (no display: a BIOS without the VGA's display
 // combination call; no audio device: no sound card) until it ends, the window is closed (status
 // 0), or a signal comes (128 + its number). Returns the exit status; the terminal, the window and
 // the audio device are back as they were on every way out.
-int run_realtime(const Program& program);
+int run_realtime(const pc::Program& program);
 
 }  // namespace halcyone::sdl

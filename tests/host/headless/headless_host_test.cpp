@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "startup/program_fixture.hpp"
+#include "startup/run_demo.hpp"
 
 namespace halcyone {
 namespace {
@@ -261,9 +262,13 @@ TEST(RunHeadless, RunsTheProgramFileOfTheWorkingDirectory) {
   options.raw_dir = "raw";
   options.every = 35;
   std::ostringstream out, err;
-  EXPECT_EQ(run_headless(options, out, err), 0);
+  const auto program = [](pc::Pc& pc) { return run_program(pc); };
+  EXPECT_EQ(run_headless(options, program, out, err), 0);
   EXPECT_TRUE(out.str().starts_with("\r\n* HALCYONE DEMO SETUP V1.00"));
   EXPECT_TRUE(out.str().ends_with("Presss any key to continue..."));
+  // The stop is the host's to tell, on its error stream; the console has only the program's text.
+  EXPECT_NE(err.str().find("halcyone-render: stopped at 1.000000 s\n"), std::string::npos)
+      << err.str();
 
   const auto timeline = lines_of(read_text("timeline.jsonl"));
   ASSERT_EQ(timeline.size(), 3u);

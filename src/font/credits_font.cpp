@@ -1,4 +1,4 @@
-#include "closing/credits_font.hpp"
+#include "font/credits_font.hpp"
 
 #include <cstddef>
 #include <string_view>
@@ -130,6 +130,6 @@ consteval std::array<char, kCreditsFontBytes> build_font() {
 
 }  // namespace
 
-constexpr std::array<char, kCreditsFontBytes> CreditsFont = build_font();
+constexpr std::array<char, kCreditsFontBytes> kCreditsFont = build_font();
 
 }  // namespace halcyone
