@@ -15,15 +15,29 @@ function(halcyone_area name dir)
   endif()
 endfunction()
 
-# halcyone_tests(NAME DIR DEPS ...): one GoogleTest program per test folder.
+# halcyone_tests(NAME DIR DEPS ... [ONE_PROCESS SUITE ...]): one GoogleTest program per test
+# folder, each test a CTest test of its own. A suite named after ONE_PROCESS builds a costly fixture
+# once in its SetUpTestSuite; it runs as the one CTest test SUITE, all its tests in one process,
+# so that the fixture is built once per run and not once per test.
 function(halcyone_tests name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ONE_PROCESS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(sources)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+    set(filter)
+    if(ARG_ONE_PROCESS)
+      list(TRANSFORM ARG_ONE_PROCESS APPEND ".*" OUTPUT_VARIABLE suites)
+      list(JOIN suites ":" excluded)
+      set(filter TEST_FILTER "-${excluded}")
+    endif()
     gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "HALCYONE_BUILD_DIR=${CMAKE_BINARY_DIR}")
+      ${filter} PROPERTIES ENVIRONMENT "HALCYONE_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    foreach(suite ${ARG_ONE_PROCESS})
+      add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${suite} PROPERTIES ENVIRONMENT "HALCYONE_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    endforeach()
   endif()
 endfunction()
