@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play render test sanitize bench fuzz clean
+.PHONY: all deps configure build play render digests test sanitize bench fuzz clean
 
 all: build
 
@@ -27,6 +27,11 @@ render: deps
 	@scripts/install-deps.sh test
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target halcyone-render halcyone_exe
+
+# Writes tests/digests.sha256 from this build: after a change that alters the pack or a frame on
+# purpose (the commit says why).
+digests: render
+	@scripts/digests.sh update $(BUILD)
 
 test:
 	@scripts/install-deps.sh test
@@ -61,4 +66,4 @@ fuzz:
 	  exit $$status
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-clang
