@@ -33,7 +33,9 @@ std::vector<LightPoint> make_cube_light_path() {
 }
 
 std::vector<LightPoint> make_logo_light_path() {
-  return trace({161, 160.0, 100.0, 205.0, 132.0, 125.0, 32.0});
+  // Close over the letters' fronts (z 200) from the H to the L and back, never more than 35 in
+  // front of them: the near letters light up whole, whichever way the logo has turned.
+  return trace({161, 160.0, 100.0, 180.0, 80.0, 15.0, -20.0});  // dipping first
 }
 
 std::vector<std::uint8_t> serialise(const std::vector<LightPoint>& path) {

@@ -14,7 +14,8 @@ struct LightPoint {
 // 30 to z, after which the loop runs from in front of the near faces to behind the far ones.
 std::vector<LightPoint> make_cube_light_path();
 
-// The spot-lit logo's light: 161 points around the logo turning about (160, 100, 200).
+// The spot-lit logo's light: 161 points sweeping close in front of the logo turning about
+// (160, 100, 200).
 std::vector<LightPoint> make_logo_light_path();
 
 // Little-endian (x, y, z) words, as the effects read them.

@@ -46,11 +46,13 @@ int word_width(std::string_view word) {
   return w;
 }
 
-// Colours of the built-in palette: the frame, the letters' top rows, their body, their shadow.
-constexpr std::uint8_t kFrame = 2;
-constexpr std::uint8_t kLetterTop = 6;
-constexpr std::uint8_t kLetter = 3;
-constexpr std::uint8_t kShadow = 7;
+// Colours of the built-in palette. The card is a plate of the darkest colour (not black, which
+// the stars would show through), edged in a dim violet; the letters take the two brightest, a
+// violet cap over a magenta body.
+constexpr std::uint8_t kGround = 7;  // (8, 0, 0)
+constexpr std::uint8_t kFrame = 2;   // (12, 0, 25)
+constexpr std::uint8_t kLetterTop = 3;  // (22, 0, 44)
+constexpr std::uint8_t kLetter = 6;     // (29, 0, 30)
 
 }  // namespace
 
@@ -69,6 +71,9 @@ std::vector<std::uint8_t> make_word_texture() {
     for (int y = top; y < top + kWordRows; ++y) {
       at(0, y) = kFrame;
       at(width - 1, y) = kFrame;
+      for (int x = 1; x < width - 1; ++x) {
+        if (y != top && y != top + kWordRows - 1) at(x, y) = kGround;
+      }
     }
     const int inner = width - 2;
     const int ww = word_width(kWords[k]);
@@ -83,11 +88,6 @@ std::vector<std::uint8_t> make_word_texture() {
           const int x = x0 + col;
           const int y = top + 2 + row;
           at(x, y) = row < 2 ? kLetterTop : kLetter;
-          // A shadow down and to the right where the card is still black; strokes drawn later
-          // cover it.
-          if (x + 1 < width - 1 && y + 1 < top + kWordRows - 1 && at(x + 1, y + 1) == 0) {
-            at(x + 1, y + 1) = kShadow;
-          }
         }
       }
       x0 += gw + 1;

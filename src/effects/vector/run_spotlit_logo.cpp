@@ -33,20 +33,21 @@ struct Bar {
   std::int16_t x0, y0, x1, y1;
 };
 
-// H, O and T, each 56 wide and 80 high with bars 16 thick, 16 apart.
+// H, A and L, the name's first letters, each 56 wide and 80 high with bars 16 thick, 16 apart.
 constexpr Bar kBars[] = {
     {60, 60, 76, 140},   {100, 60, 116, 140}, {76, 92, 100, 108},                        // H
-    {132, 60, 148, 140}, {172, 60, 188, 140}, {148, 60, 172, 76}, {148, 124, 172, 140},  // O
-    {204, 60, 260, 76},  {224, 76, 240, 140},                                            // T
+    {132, 60, 148, 140}, {172, 60, 188, 140}, {148, 60, 172, 76}, {148, 92, 172, 108},   // A
+    {204, 60, 220, 140}, {220, 124, 260, 140},                                           // L
 };
 // The closed outlines whose edges get a side face each.
 constexpr Point2 kOutlineH[] = {{60, 60},   {76, 60},  {76, 92},   {100, 92},
                                 {100, 60},  {116, 60}, {116, 140}, {100, 140},
                                 {100, 108}, {76, 108}, {76, 140},  {60, 140}};
-constexpr Point2 kOutlineOOuter[] = {{132, 60}, {188, 60}, {188, 140}, {132, 140}};
-constexpr Point2 kOutlineOInner[] = {{148, 76}, {172, 76}, {172, 124}, {148, 124}};
-constexpr Point2 kOutlineT[] = {{204, 60},  {260, 60},  {260, 76}, {240, 76},
-                                {240, 140}, {224, 140}, {224, 76}, {204, 76}};
+constexpr Point2 kOutlineAOuter[] = {{132, 60},  {188, 60},  {188, 140}, {172, 140},
+                                     {172, 108}, {148, 108}, {148, 140}, {132, 140}};
+constexpr Point2 kOutlineAInner[] = {{148, 76}, {172, 76}, {172, 92}, {148, 92}};
+constexpr Point2 kOutlineL[] = {{204, 60},  {220, 60},  {220, 124},
+                                {260, 124}, {260, 140}, {204, 140}};
 
 constexpr std::array<Quad, kLogoQuads> make_logo() {
   std::array<Quad, kLogoQuads> quads{};
@@ -67,13 +68,13 @@ constexpr std::array<Quad, kLogoQuads> make_logo() {
     }
   };
   sides(kOutlineH);
-  sides(kOutlineOOuter);
-  sides(kOutlineOInner);
-  sides(kOutlineT);
+  sides(kOutlineAOuter);
+  sides(kOutlineAInner);
+  sides(kOutlineL);
   return quads;
 }
-static_assert(2 * std::size(kBars) + std::size(kOutlineH) + std::size(kOutlineOOuter) +
-                      std::size(kOutlineOInner) + std::size(kOutlineT) ==
+static_assert(2 * std::size(kBars) + std::size(kOutlineH) + std::size(kOutlineAOuter) +
+                      std::size(kOutlineAInner) + std::size(kOutlineL) ==
                   kLogoQuads,
               "the letters must make up the whole model");
 

@@ -14,7 +14,7 @@ namespace halcyone {
 
 // Three letters built from bars 20 units deep: fronts at z = 200, backs at z = 220 and the sides
 // that close each outline, all inside x 60..260, y 60..140.
-inline constexpr std::size_t kLogoQuads = 46;
+inline constexpr std::size_t kLogoQuads = 48;
 extern const std::array<Quad, kLogoQuads> kLogoModel;
 
 inline constexpr std::uint32_t kLogoPathBytes = 966;  // 161 entries of (x, y, z)

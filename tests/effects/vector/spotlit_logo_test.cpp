@@ -14,7 +14,7 @@ using testing::EffectMachine;
 using testing::StreamFile;
 
 TEST(SpotlitLogo, ModelIsClosedBlockLetters) {
-  ASSERT_EQ(kLogoModel.size(), 46u);
+  ASSERT_EQ(kLogoModel.size(), 48u);
   int fronts = 0, backs = 0, sides = 0;
   std::map<std::pair<int, int>, int> side_corners;  // how many side faces meet at a point
   for (const Quad& q : kLogoModel) {
@@ -43,7 +43,7 @@ TEST(SpotlitLogo, ModelIsClosedBlockLetters) {
     }
   }
   EXPECT_EQ(fronts, backs);
-  EXPECT_EQ(fronts + backs + sides, 46);
+  EXPECT_EQ(fronts + backs + sides, 48);
   // Every outline is closed: each of its corners joins exactly two side faces.
   for (const auto& [point, count] : side_corners)
     EXPECT_EQ(count, 2) << point.first << "," << point.second;

@@ -1,0 +1,152 @@
+#include "measure/viewer_figures.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "effects/vector/run_spotlit_logo.hpp"
+#include "music/module_source.hpp"
+#include "services/screen.hpp"
+
+namespace halcyone::measure {
+namespace {
+
+int median(std::vector<int> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The model's bars: fronts first, then the same bars at the back, then the sides. A letter is
+// the run of bars between two of these starts.
+constexpr std::array<std::size_t, 4> kLetterBars{0, 3, 7, 9};
+constexpr Pivot kLogoPivot{160, 100, 200};
+constexpr int kReadableDistance = 159;  // colour 96 and brighter: a clear grey on black
+constexpr double kFacing = 0.6;         // the face shows at least 60 % of its area
+
+double facing(const Quad& q, const Quad& model) {
+  const auto cross = [](const Quad& f) {
+    const double ux = f.b().x - f.a().x, uy = f.b().y - f.a().y;
+    const double vx = f.d().x - f.a().x, vy = f.d().y - f.a().y;
+    return std::abs(ux * vy - uy * vx);
+  };
+  const double area = cross(model);
+  return area > 0 ? cross(q) / area : 0;
+}
+
+// A letter reads when the face toward the viewer shows most of its area and the light reaches
+// every corner of it (the shade falls evenly with distance, so no point of a bar is darker than
+// its darkest corner).
+bool letter_readable(std::span<const Quad> working, std::size_t first, std::size_t last,
+                     const Vertex& light) {
+  const std::size_t back = kLetterBars.back();
+  double front_z = 0, back_z = 0;
+  for (std::size_t b = first; b < last; ++b) {
+    for (int c = 0; c < 4; ++c) {
+      front_z += working[b].corner[static_cast<std::size_t>(c)].z;
+      back_z += working[b + back].corner[static_cast<std::size_t>(c)].z;
+    }
+  }
+  const std::size_t face = front_z <= back_z ? 0 : back;
+  for (std::size_t b = first; b < last; ++b) {
+    if (facing(working[b + face], kLogoModel[b + face]) < kFacing) return false;
+    for (const Vertex& v : working[b + face].corner) {
+      const int d = std::abs(v.x - light.x) + std::abs(v.y - light.y) + std::abs(v.z - light.z);
+      if (d > kReadableDistance) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+LogoFigures measure_logo(std::span<const std::uint8_t> light_path, int frames) {
+  LogoFigures f;
+  f.frames = frames;
+  std::vector<int> lit, bright;
+  std::vector<std::uint8_t> frame(kFrameBytes);
+  std::array<Quad, kLogoQuads> working;
+  std::uint16_t index = 0;
+  Angles angles;
+  bool readable_this_second = false;
+  for (int k = 0; k < frames; ++k) {
+    const Vertex light = next_path_entry(light_path, index);
+    std::fill(frame.begin(), frame.end(), std::uint8_t{0});
+    draw_spotlit_logo(frame, angles, light);
+    lit.push_back(static_cast<int>(std::count_if(frame.begin(), frame.end(),
+                                                 [](std::uint8_t c) { return c > 0; })));
+    bright.push_back(static_cast<int>(std::count_if(frame.begin(), frame.end(),
+                                                    [](std::uint8_t c) { return c >= 128; })));
+    transform_vertices(kLogoModel, working, kLogoPivot, angles);
+    for (std::size_t l = 0; l + 1 < kLetterBars.size(); ++l) {
+      readable_this_second |= letter_readable(working, kLetterBars[l], kLetterBars[l + 1], light);
+    }
+    if ((k + 1) % 70 == 0) {
+      ++f.seconds;
+      f.dark_seconds += readable_this_second ? 0 : 1;
+      readable_this_second = false;
+    }
+    advance_logo_angles(angles);
+  }
+  f.median_lit = median(lit);
+  f.median_bright = median(bright);
+  return f;
+}
+
+LandscapeFigures measure_landscape(std::span<const std::uint8_t> heights) {
+  LandscapeFigures f;
+  f.cells = static_cast<int>(heights.size());
+  for (const std::uint8_t h : heights) {
+    f.at_top += h == 255 ? 1 : 0;
+    f.highest = std::max<int>(f.highest, h);
+  }
+  return f;
+}
+
+MusicFigures measure_music(std::span<const std::uint8_t> module, int orders) {
+  MusicFigures f;
+  pc::MusicPosition position;
+  music::ModuleSource source(position);
+  constexpr int kRate = music::kMaxReplayRate;
+  source.set_rate(kRate);
+  if (!source.load(module)) return f;
+  source.start();
+  constexpr std::size_t kChunk = 256;
+  std::vector<std::int16_t> out(2 * kChunk);
+  double left = 0, right = 0, order_sum = 0;
+  std::size_t total = 0, order_frames = 0;
+  int order = 0, played = 0;
+  const auto close_order = [&] {
+    if (order_frames > 0) {
+      f.order_db.push_back(10 * std::log10(std::max(order_sum / (2.0 * order_frames), 1e-12)));
+    }
+    order_sum = 0;
+    order_frames = 0;
+  };
+  while (played < orders) {
+    source.render(out);
+    for (std::size_t i = 0; i < kChunk; ++i) {
+      const double l = out[2 * i] / 32768.0, r = out[2 * i + 1] / 32768.0;
+      left += l * l;
+      right += r * r;
+      order_sum += l * l + r * r;
+    }
+    total += kChunk;
+    order_frames += kChunk;
+    const int now = position.order.load();
+    if (now != order) {
+      close_order();
+      ++played;
+      if (now < order) break;  // back to the start: the piece has ended
+      order = now;
+    }
+  }
+  close_order();
+  f.seconds = static_cast<double>(total) / kRate;
+  f.left_db = 10 * std::log10(std::max(left / static_cast<double>(total), 1e-12));
+  f.right_db = 10 * std::log10(std::max(right / static_cast<double>(total), 1e-12));
+  return f;
+}
+
+}  // namespace halcyone::measure

@@ -1,0 +1,37 @@
+#pragma once
+// Figures that say how the data looks and sounds in the demo: how much of the spot-lit logo the
+// light shows, how many landscape cells stand at the top height, how the music is balanced and
+// how loud its sections are. halcyone-measure prints them; the content tests hold them to goals.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace halcyone::measure {
+
+// The logo as the effect draws it, frame by frame from its first, with its own light path.
+struct LogoFigures {
+  int frames = 0;
+  int median_lit = 0;     // pixels above colour 0
+  int median_bright = 0;  // pixels at colour 128 or brighter
+  int seconds = 0;        // whole seconds of 70 frames
+  int dark_seconds = 0;   // seconds in which no frame shows a whole letter readably lit
+};
+inline constexpr int kLogoFrames = 984;  // the logo's frames in the demo, before its fade
+LogoFigures measure_logo(std::span<const std::uint8_t> light_path, int frames = kLogoFrames);
+
+struct LandscapeFigures {
+  int cells = 0;
+  int at_top = 0;  // cells at height 255
+  int highest = 0;
+};
+LandscapeFigures measure_landscape(std::span<const std::uint8_t> heights);
+
+// A module rendered at the player's own settings (rate, interpolation, stereo separation).
+struct MusicFigures {
+  double seconds = 0;
+  double left_db = 0, right_db = 0;  // RMS over the whole piece, dB below full scale
+  std::vector<double> order_db;      // RMS of both sides over each order played, in play order
+};
+MusicFigures measure_music(std::span<const std::uint8_t> module, int orders);
+
+}  // namespace halcyone::measure
