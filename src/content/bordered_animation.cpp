@@ -20,11 +20,16 @@ constexpr int kHues = 6;
 constexpr int kBrightness = 5;
 constexpr int kWhite = 31;  // bank 7 of it is the marker's white
 
+// The frames also texture the lit cube, 75 units a side for 100 columns, whose walk steps over
+// about one texel in four: panes and leads are drawn large enough to survive that, several
+// texels across, so the glass does not break up into speckle on the cube.
 struct Glass {
   int mirrors = 6;          // the pattern repeats 6 times round, each copy mirrored
-  double ring = 13.0;       // radial period of the cell pattern, in columns
-  double lead = 0.085;      // lead width, in cell units
-  double wobble = 0.16;     // how far the cell centres circle in one loop
+  double ring = 19.0;       // radial period of the cell pattern, in columns
+  double lead = 0.15;       // lead width, in cell units
+  double ring_lead = 1.3;   // half width of the leads between rings, in columns
+  double wobble = 0.12;     // how far the cell centres circle in one loop
+  int detail_levels = 3;    // the finest cell pattern fit may choose
 };
 
 constexpr Glass kGlass{};
@@ -88,21 +93,24 @@ std::vector<std::uint8_t> render(double phase, int detail) {
       const double ring = r / g.ring;
       const double t = a / (wedge / 2);
       std::uint8_t c;
-      if (r < 4.5) {
+      if (r < 6.0) {
         c = kWhite;
-      } else if (r < 6.0) {
+      } else if (r < 8.5) {
         c = kLead;
       } else {
         const Cell cell = cells(ring / 4.0, t * 0.5, across * 4, around, phase);
         const double edge_ring = std::fabs(ring - std::floor(ring + 0.5));
-        if (cell.edge < g.lead * (1.0 + 0.25 * detail / 4.0) || edge_ring * g.ring < 0.55) {
+        if (cell.edge < g.lead * (1.0 + 0.25 * detail / 4.0) || edge_ring * g.ring < g.ring_lead) {
           c = kLead;
         } else {
           const double centre = cell.a * 4.0;  // in rings
           const int band = static_cast<int>(std::floor(centre + 0.5));
-          const int hue = (band * 5 + (((cell.id >> 4) % 7) == 0 ? 2 : 0)) % kHues;
+          // Warm and cool rings alternate outward from the centre; now and then a pane differs.
+          constexpr int kBandHue[] = {3, 0, 1, 3, 4, 2, 5};
+          const int odd = ((cell.id >> 4) % 7) == 0 ? 2 : 0;
+          const int hue = (kBandHue[std::clamp(band, 0, 6)] + odd) % kHues;
           const double wave = 0.5 + 0.5 * cosine(kTau * (centre / 2.0 - phase));
-          const double fall = clamp01((r - 6.0) / 55.0);
+          const double fall = clamp01((r - 8.5) / 55.0);
           const int bright = std::clamp(static_cast<int>((0.35 + 0.65 * wave) * (1.0 - 0.6 * fall) * kBrightness), 0,
                                         kBrightness - 1);
           c = static_cast<std::uint8_t>(1 + hue * kBrightness + bright);
@@ -158,7 +166,7 @@ Animation make_bordered_animation() {
     }
     return frames;
   };
-  FittedFrames fitted = fit_frames(piece("bordered animation").bytes, 7, make);
+  FittedFrames fitted = fit_frames(piece("bordered animation").bytes, kGlass.detail_levels, make);
   Animation a;
   a.width = kSize;
   a.height = kSize;

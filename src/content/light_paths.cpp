@@ -29,7 +29,7 @@ std::vector<LightPoint> trace(const Orbit& o) {
 
 std::vector<LightPoint> make_cube_light_path() {
   // The stored z is 30 short of where the light is: the loop's depth 38..238 becomes 8..208.
-  return trace({151, 160.0, 100.0, 138.0 - 30.0, 105.0, 100.0, 28.0});
+  return trace({151, 160.0, 100.0, 138.0 - 30.0, 60.0, 60.0, 20.0});
 }
 
 std::vector<LightPoint> make_logo_light_path() {

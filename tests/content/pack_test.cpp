@@ -275,30 +275,42 @@ Path parse(std::span<const std::uint8_t> b) {
   return p;
 }
 
-TEST_F(Pack, LightsLoopSmoothlyInFrontOfTheirObjectsAndBehind) {
+TEST_F(Pack, LightsLoopSmoothlyCloseToTheirObjects) {
   struct Case {
     const char* piece;
-    int z_offset;     // what the effect adds
-    int near_face;    // the object's nearest and farthest depth
-    int far_face;
+    int z_offset;  // what the effect adds
+    int cx, cy, cz;  // the object's centre on the screen
+    int front;     // the light is in front of this depth for part of the loop, or all of it
+    bool always_in_front;
   };
-  for (const Case& c : {Case{"cube light path", 30, 73, 203}, Case{"logo light path", 0, 92, 308}}) {
+  // The marker shows over the object where the light is at depth 100 or nearer; the logo's
+  // light stays on the viewer's side of the letters' fronts.
+  for (const Case& c : {Case{"cube light path", 30, 160, 100, 138, 100, false},
+                        Case{"logo light path", 0, 160, 100, 200, 200, true}}) {
     SCOPED_TRACE(c.piece);
     const Path p = parse(read(c.piece));
     const std::size_t n = p.x.size();
     double total = 0;
     double largest = 0;
+    int in_front = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t j = (i + 1) % n;  // the last entry leads back to the first
       const double step = std::abs(p.x[j] - p.x[i]) + std::abs(p.y[j] - p.y[i]) + std::abs(p.z[j] - p.z[i]);
       total += step;
       largest = std::max(largest, step);
+      const int z = p.z[i] + c.z_offset;
+      // Within 120 of the centre, short of where the shade fades out (127), the light always
+      // lights a good part of the object.
+      EXPECT_LE(std::abs(p.x[i] - c.cx) + std::abs(p.y[i] - c.cy) + std::abs(z - c.cz), 120) << i;
+      in_front += z < c.front ? 1 : 0;
     }
     EXPECT_LE(largest, 2.0 * total / n);
-    const int nearest = *std::min_element(p.z.begin(), p.z.end()) + c.z_offset;
-    const int farthest = *std::max_element(p.z.begin(), p.z.end()) + c.z_offset;
-    EXPECT_LE(nearest, std::min(100, c.near_face));  // the marker shows in front
-    EXPECT_GT(farthest, c.far_face);
+    if (c.always_in_front) {
+      EXPECT_EQ(in_front, static_cast<int>(n));
+    } else {
+      EXPECT_GT(in_front, 0);
+      EXPECT_LT(in_front, static_cast<int>(n));
+    }
   }
 }
 
