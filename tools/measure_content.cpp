@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "content/closing_animation.hpp"
 #include "content/landscape_maps.hpp"
+#include "content/lens_animation.hpp"
 #include "content/light_paths.hpp"
 #include "content/music/compose.hpp"
 #include "measure/viewer_figures.hpp"
@@ -25,6 +27,20 @@ void print_landscape() {
               f.cells, 100.0 * f.at_top / f.cells, f.highest);
 }
 
+// The frame a lens explores in the demo and the part of it the lens passes over: the lens centre
+// swings over screen x 100..220, y 96..147 (closing: 60..260, 68..147) with a radius of 40 rows,
+// about 50 columns; frames are shown doubled.
+void print_detail(const char* name, const content::Animation& a, int frames, int explored,
+                  const measure::Region& region) {
+  const auto f = measure::measure_detail(a, frames, region);
+  const auto& r = f.region_edges;
+  std::printf("%s: frame %d has %d edges where the lens goes (%d in all); the richest there is "
+              "frame %d with %d; first frame %d\n",
+              name, explored, r[static_cast<std::size_t>(explored)],
+              f.edges[static_cast<std::size_t>(explored)], f.richest,
+              r[static_cast<std::size_t>(f.richest)], r.front());
+}
+
 void print_music(const char* name, const std::vector<std::uint8_t>& module, int orders) {
   const auto f = measure::measure_music(module, orders);
   const auto [quiet, loud] = std::minmax_element(f.order_db.begin(), f.order_db.end());
@@ -43,6 +59,13 @@ int main(int argc, char** argv) {
   const bool all = what == "all";
   if (all || what == "logo") print_logo();
   if (all || what == "landscape") print_landscape();
+  if (all || what == "lens") {
+    print_detail("lens animation", content::make_lens_animation(), content::kLensShownFrames,
+                 content::kLensShownFrames - 1, {25, 28, 135, 93});
+    const auto closing = content::make_closing_animation();
+    print_detail("closing animation", closing, static_cast<int>(closing.frames.size()), 0,
+                 {5, 14, 155, 93});
+  }
   if (all || what == "music") {
     print_music("module 1", content::compose_module_1(), 52);
     print_music("module 2", content::compose_module_2(), 40);

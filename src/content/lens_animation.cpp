@@ -26,6 +26,9 @@ constexpr int kLeaf = 127, kLeafCount = 6;
 constexpr int kBlossom = 133, kBlossomCount = 5;
 constexpr int kStar = 138;
 constexpr int kBird = 139;
+constexpr int kCloud = 140, kCloudCount = 10;   // dark to lit by the sun from below
+constexpr int kSail = 150, kSailCount = 3;      // shadowed to sunlit canvas
+constexpr int kHull = 153;
 
 struct Layout {
   int horizon = 62;
@@ -34,7 +37,15 @@ struct Layout {
   double sun_start_y = 76.0, sun_end_y = 36.0;
   double tree_x = 42.0, tree_y = 57.0;
   double trunk_length = 15.0;
+  double boat_x = 124.0;
 };
+
+// Streaks of cloud across the sun's path; the rising sun lights their undersides.
+struct CloudStreak {
+  double y, x0, x1, thickness;
+};
+constexpr CloudStreak kClouds[] = {
+    {27.0, 54.0, 160.0, 3.2}, {38.0, 76.0, 150.0, 2.6}, {46.0, 20.0, 118.0, 3.0}, {53.0, 92.0, 160.0, 2.0}};
 
 constexpr Layout kLayout{};
 
@@ -188,6 +199,22 @@ Frames render_all(int detail) {
       const int colour = kSun + std::clamp(static_cast<int>((dy + 1.0) / 2.0 * kSunCount), 0, kSunCount - 1);
       for (int x = static_cast<int>(L.sun_x - half + 0.5); x < static_cast<int>(L.sun_x + half + 0.5); ++x) c.put(x, y, colour);
     }
+    for (int k = 0; k < static_cast<int>(std::size(kClouds)); ++k) {
+      const CloudStreak& cl = kClouds[k];
+      const double mid = (cl.x0 + cl.x1) / 2.0, half_width = (cl.x1 - cl.x0) / 2.0;
+      for (int x = std::max(0, static_cast<int>(cl.x0)); x < std::min(kW, static_cast<int>(cl.x1)); ++x) {
+        const double u = (x + 0.5 - mid) / half_width;
+        const double swell = 0.55 + 0.45 * noise2(x / 9.0, k * 3.0, 64, 64, 506);
+        const double th = cl.thickness * (1.0 - u * u) * swell;
+        const double centre = cl.y + 1.2 * noise2(x / 14.0, k * 3.0 + 1.0, 64, 64, 507);
+        for (int y = static_cast<int>(centre - th); y <= static_cast<int>(centre + th); ++y) {
+          if (y < 0 || y >= L.horizon) continue;
+          const double below = clamp01((y + 0.5 - (centre - th)) / (2.0 * th + 1e-9));  // 0 top, 1 rim
+          const double lit = light * (0.25 + 0.75 * below * below);
+          c.put(x, y, kCloud + std::clamp(static_cast<int>(lit * kCloudCount), 0, kCloudCount - 1));
+        }
+      }
+    }
     // Sea: the sky mirrored and darkened, the sun's path in broken streaks.
     for (int y = L.horizon; y < kH; ++y) {
       const double mirror = 2.0 * L.horizon - y;
@@ -207,6 +234,36 @@ Frames render_all(int detail) {
         }
       }
     }
+    // Wave crests catch the morning light: short bright dashes with a dark trough under them,
+    // longer and farther apart toward the viewer, growing in number as the sun rises.
+    const double crests = 0.55 * clamp01((t - 0.8) / 0.2);
+    for (int y = L.horizon + 1; crests > 0 && y + 1 < kH; ++y) {
+      const double depth = (y - L.horizon + 1.0) / (kH - L.horizon);
+      const int period = 3 + static_cast<int>(9.0 * depth);
+      const int length = 1 + static_cast<int>(3.0 * depth);
+      const int drift = static_cast<int>(f * (0.1 + 0.3 * depth)) + static_cast<int>(hash_cell(y, 1, 0, 508) % 97);
+      for (int x = 0; x < kW; ++x) {
+        const int phase = x + drift;
+        if (phase % period >= length) continue;
+        if ((hash_cell(phase / period, y, 0, 509) & 0xFF) >= crests * 256) continue;
+        const int sea = c.get(x, y);
+        const bool glitter = sea >= kGlitter && sea < kGlitter + kGlitterCount;
+        c.put(x, y, glitter ? kGlitter + kGlitterCount - 1 : std::min(kSea + kSeaCount - 1, sea + 7));
+        const int under = c.get(x, y + 1);
+        if (under >= kSea && under < kSea + kSeaCount) c.put(x, y + 1, std::max(kSea, under - 4));
+      }
+    }
+    // A sailing boat on the horizon, its sail turned to the sunrise.
+    for (int y = L.horizon - 9; y < L.horizon; ++y) {
+      const int row = y - (L.horizon - 9);
+      for (int x = 0; x <= row / 2 + 1; ++x) {
+        const int shade = x == row / 2 + 1 ? 0 : 1 + static_cast<int>(light * (kSailCount - 2) + 0.5);
+        c.put(static_cast<int>(L.boat_x) + x, y, kSail + std::min(kSailCount - 1, shade));
+      }
+      if (row > 2) c.put(static_cast<int>(L.boat_x) - 1, y, kSail);  // the jib in shadow
+    }
+    for (int x = -3; x <= 6; ++x) c.put(static_cast<int>(L.boat_x) + x, L.horizon, kHull);
+    for (int x = -2; x <= 5; ++x) c.put(static_cast<int>(L.boat_x) + x, L.horizon + 1, kHull);
     // The island, its ridge and cliff face catching the light as the sun comes up.
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
@@ -251,6 +308,20 @@ Frames render_all(int detail) {
       const int colour = kBlossom + r.below(kBlossomCount);
       disc(c, bx, by, size, colour);
     }
+    // Once in full bloom the tree lets its petals go; the breeze carries them out over the sea.
+    for (int k = 0; k < 48 && bloom > 0; ++k) {
+      Rng r(hash_cell(k, 7, 0, 510));
+      const double born = 0.86 + 0.13 * r.uniform();
+      if (t < born) continue;
+      const double age = (t - born) / 0.14;
+      const double x0 = L.tree_x - 14.0 + 28.0 * r.uniform();
+      const double y0 = 22.0 + 24.0 * r.uniform();
+      const double px = x0 + age * (60.0 + 50.0 * r.uniform());
+      const double py = y0 + age * (20.0 + 34.0 * r.uniform()) + 2.0 * sine(age * 9.0 + k);
+      const int colour = kBlossom + r.below(kBlossomCount);
+      c.put(static_cast<int>(px), static_cast<int>(py), colour);
+      if (r.below(2) == 0) c.put(static_cast<int>(px) + 1, static_cast<int>(py), colour);
+    }
     // Two birds cross the morning sky.
     if (t > 0.45) {
       for (int k = 0; k < 2; ++k) {
@@ -282,6 +353,10 @@ Palette make_palette() {
   set_ramp(p, kBlossom, kBlossom + kBlossomCount - 1, {hex(0xE86A9A), hex(0xFFA8C8), hex(0xFFF0F4)});
   set_colour(p, kStar, to_dac(hex(0xE8EEFF)));
   set_colour(p, kBird, to_dac(hex(0x140A14)));
+  set_ramp(p, kCloud, kCloud + kCloudCount - 1,
+           {hex(0x141030), hex(0x3A2450), hex(0x9A4A62), hex(0xF08A5A), hex(0xFFD890)});
+  set_ramp(p, kSail, kSail + kSailCount - 1, {hex(0x1A1020), hex(0xB08A7A), hex(0xFFE8C8)});
+  set_colour(p, kHull, to_dac(hex(0x0C0810)));
   return p;
 }
 

@@ -94,6 +94,33 @@ LogoFigures measure_logo(std::span<const std::uint8_t> light_path, int frames) {
   return f;
 }
 
+DetailFigures measure_detail(const content::Animation& a, int frames, const Region& region) {
+  DetailFigures f;
+  const auto differs = [&](std::uint8_t p, std::uint8_t q) {
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d += std::abs(a.palette[p * 3u + k] - a.palette[q * 3u + k]);
+    return d > 6;  // a step of a few DAC levels is a gradient, not an edge
+  };
+  for (int n = 0; n < frames && n < static_cast<int>(a.frames.size()); ++n) {
+    const auto& px = a.frames[static_cast<std::size_t>(n)];
+    int all = 0, inside = 0;
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+        int e = 0;
+        if (x + 1 < a.width && differs(px[i], px[i + 1])) ++e;
+        if (y + 1 < a.height && differs(px[i], px[i + a.width])) ++e;
+        all += e;
+        if (x >= region.x0 && x <= region.x1 && y >= region.y0 && y <= region.y1) inside += e;
+      }
+    }
+    f.edges.push_back(all);
+    f.region_edges.push_back(inside);
+    if (inside > f.region_edges[static_cast<std::size_t>(f.richest)]) f.richest = n;
+  }
+  return f;
+}
+
 LandscapeFigures measure_landscape(std::span<const std::uint8_t> heights) {
   LandscapeFigures f;
   f.cells = static_cast<int>(heights.size());

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "content/animation.hpp"
+
 namespace halcyone::measure {
 
 // The logo as the effect draws it, frame by frame from its first, with its own light path.
@@ -18,6 +20,18 @@ struct LogoFigures {
 };
 inline constexpr int kLogoFrames = 984;  // the logo's frames in the demo, before its fade
 LogoFigures measure_logo(std::span<const std::uint8_t> light_path, int frames = kLogoFrames);
+
+// Visible edges: neighbouring pixels (right and below) whose colours differ by more than a faint
+// step, counted over the whole frame and over the part a lens explores.
+struct Region {
+  int x0, y0, x1, y1;  // frame pixels, inclusive
+};
+struct DetailFigures {
+  std::vector<int> edges;         // per frame
+  std::vector<int> region_edges;  // per frame, inside the region
+  int richest = 0;                // the frame with the most edges inside the region
+};
+DetailFigures measure_detail(const content::Animation& animation, int frames, const Region& region);
 
 struct LandscapeFigures {
   int cells = 0;
