@@ -27,18 +27,25 @@ void print_landscape() {
               f.cells, 100.0 * f.at_top / f.cells, f.highest);
 }
 
-// The frame a lens explores in the demo and the part of it the lens passes over: the lens centre
-// swings over screen x 100..220, y 96..147 (closing: 60..260, 68..147) with a radius of 40 rows,
-// about 50 columns; frames are shown doubled.
-void print_detail(const char* name, const content::Animation& a, int frames, int explored,
-                  const measure::Region& region) {
-  const auto f = measure::measure_detail(a, frames, region);
-  const auto& r = f.region_edges;
-  std::printf("%s: frame %d has %d edges where the lens goes (%d in all); the richest there is "
-              "frame %d with %d; first frame %d\n",
-              name, explored, r[static_cast<std::size_t>(explored)],
-              f.edges[static_cast<std::size_t>(explored)], f.richest,
-              r[static_cast<std::size_t>(f.richest)], r.front());
+// The part of the frames a lens passes over: the lens centre swings over screen x 100..220,
+// y 96..147 (closing: 60..260, 68..147) with a radius of 40 rows, about 50 columns, and frames
+// are shown doubled.
+constexpr measure::Region kLensPath{25, 28, 135, 93};
+constexpr measure::Region kClosingLensPath{5, 14, 155, 93};
+
+void print_lens_detail() {
+  const auto a = content::make_lens_animation();
+  const auto f = measure::measure_detail(a, content::kLensShownFrames, kLensPath);
+  const auto last = static_cast<std::size_t>(content::kLensShownFrames - 1);
+  std::printf("lens animation: the last frame, which the lens explores, has %d edges where the "
+              "lens goes (%d in all); the richest frame there is %d with %d\n",
+              f.region_edges[last], f.edges[last], f.richest,
+              f.region_edges[static_cast<std::size_t>(f.richest)]);
+  const auto c = content::make_closing_animation();
+  auto g = measure::measure_detail(c, static_cast<int>(c.frames.size()), kClosingLensPath);
+  std::sort(g.region_edges.begin(), g.region_edges.end());
+  std::printf("closing animation: median %d edges a frame where the lens goes\n",
+              g.region_edges[g.region_edges.size() / 2]);
 }
 
 void print_music(const char* name, const std::vector<std::uint8_t>& module, int orders) {
@@ -59,13 +66,7 @@ int main(int argc, char** argv) {
   const bool all = what == "all";
   if (all || what == "logo") print_logo();
   if (all || what == "landscape") print_landscape();
-  if (all || what == "lens") {
-    print_detail("lens animation", content::make_lens_animation(), content::kLensShownFrames,
-                 content::kLensShownFrames - 1, {25, 28, 135, 93});
-    const auto closing = content::make_closing_animation();
-    print_detail("closing animation", closing, static_cast<int>(closing.frames.size()), 0,
-                 {5, 14, 155, 93});
-  }
+  if (all || what == "lens") print_lens_detail();
   if (all || what == "music") {
     print_music("module 1", content::compose_module_1(), 52);
     print_music("module 2", content::compose_module_2(), 40);

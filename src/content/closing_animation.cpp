@@ -21,7 +21,9 @@ struct System {
   double tilt_z = 0.42, tilt_x = 0.30;  // radians: the axis leans toward the viewer and aside
   double ring_inner = 1.38, ring_outer = 2.05;
   double moon_radius = 0.19, moon_orbit = 2.02, moon_incline = 0.42, moon_start = 3.55;
-  Vec3 light = {-0.78, 0.36, 0.52};
+  // From the upper left and well in front: the lens, which bounces over the planet's middle,
+  // finds the lit surface under it and the night only on the far limb.
+  Vec3 light = {-0.50, 0.34, 0.80};
 };
 
 constexpr System kSystem{};
@@ -65,7 +67,7 @@ Rgb surface(Vec3 b, const Turn& spin, const Turn& spin2, double& ocean) {
   c = mix(c, hex(0xEEF4FF), ice);
   const Vec3 q = rotate_y(b, spin2.s, spin2.c);
   const double cl = fbm3(q.x * 2.6 + 20, q.y * 5.0 + 20, q.z * 2.6 + 20, 64, 64, 64, 4, 0.55, 303);
-  const double cover = smoothstep(0.08, 0.32, cl);
+  const double cover = smoothstep(0.14, 0.22, cl);  // crisp edges: the lens shows them grow
   if (cover > 0) ocean *= 1.0 - cover;
   return mix(c, hex(0xF6F8FF), cover * 0.92);
 }
@@ -82,8 +84,13 @@ double ring_alpha(double rho) {
   const System& s = kSystem;
   const double t = (rho - s.ring_inner) / (s.ring_outer - s.ring_inner);
   if (t < 0 || t > 1) return 0;
-  if (t > 0.57 && t < 0.67) return 0.0;  // the gap between the two bright rings
-  return 0.55 + 0.4 * smoothstep(0.0, 0.3, t) - 0.35 * smoothstep(0.8, 1.0, t);
+  // Three rings with sharp edges, which the lens spreads apart: a faint inner one, a bright
+  // broad one and, past the wide gap, the outer one. Nothing narrower than the near side's
+  // foreshortened pixel, which would break up into dashes.
+  if (t < 0.22) return 0.38;
+  if (t < 0.57) return 0.9 - 0.15 * smoothstep(0.22, 0.57, t);
+  if (t < 0.65) return 0.0;
+  return 0.7 - 0.3 * smoothstep(0.85, 1.0, t);
 }
 
 struct Hit {
@@ -125,12 +132,6 @@ RgbPicture render_frame(int frame, const RgbPicture& sky) {
           shade = 1.0 - 0.6 * ring_alpha(rho);
         }
         col = col * (lit * shade);
-        // Towns on the night side's coasts and plains.
-        if (ocean == 0.0 && d < 0.02) {
-          const Vec3 b = rotate_y(body, spin.s, spin.c);
-          const double town = noise3(b.x * 22 + 40, b.y * 22 + 40, b.z * 22 + 40, 256, 256, 256, 308);
-          if (town > 0.42) col = col + hex(0xFFC060) * 0.8;
-        }
         const Vec3 h = normalise(light + Vec3{0, 0, 1});
         const double glint = ocean * power(std::max(0.0, dot(n, h)), 24.0) * 0.55 * shade;
         const double haze = power(1.0 - Z, 3.0) * (0.45 + 0.55 * d);  // the night limb shows too
@@ -192,7 +193,7 @@ RgbPicture render_sky() {
       const double gas = fbm2(px / 40.0, py / 40.0, 64, 64, 4, 0.55, 307);
       const double veil = smoothstep(0.0, 0.6, gas + 0.25 * (px - 80.0) / 80.0);
       Rgb c = mix(Rgb{0.0, 0.0, 0.025}, mix(hex(0x3A1250), hex(0x0E2E56), smoothstep(-0.3, 0.3, gas)), veil);
-      if ((star & 0x3FF) < 9) {
+      if ((star & 0x3FF) < 14) {
         const double b = 0.35 + 0.65 * ((star >> 10) & 0xFF) / 255.0;
         const double warm = ((star >> 18) & 0xFF) / 255.0;
         c = mix(Rgb{b, b * 0.95, b * 1.15}, Rgb{b * 1.1, b * 0.9, b * 0.7}, warm);
