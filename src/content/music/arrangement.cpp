@@ -1,5 +1,6 @@
 #include "content/music/arrangement.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -46,6 +47,29 @@ void fill_samples(Song& song, std::vector<Sample> instruments, std::size_t modul
     throw std::logic_error("the filling instrument missed its length");
   }
   song.samples[instruments.size()] = std::move(last);
+}
+
+void soften(Song& song, const std::vector<int>& orders, int percent) {
+  std::vector<bool> chosen(song.patterns.size(), false);
+  for (const int o : orders) chosen[song.orders.at(static_cast<std::size_t>(o))] = true;
+  for (std::size_t o = 0; o < song.orders.size(); ++o) {
+    const bool listed = std::find(orders.begin(), orders.end(), static_cast<int>(o)) != orders.end();
+    if (chosen[song.orders[o]] && !listed) {
+      throw std::logic_error("order " + std::to_string(o) + " shares a softened pattern");
+    }
+  }
+  const auto scaled = [&](int volume) { return static_cast<std::uint8_t>((volume * percent + 50) / 100); };
+  for (std::size_t p = 0; p < song.patterns.size(); ++p) {
+    if (!chosen[p]) continue;
+    for (Cell& c : song.patterns[p].cells) {
+      if (c.effect == 0xC) {
+        c.param = scaled(c.param);
+      } else if (c.sample != 0 && c.effect == 0 && c.param == 0) {
+        c.effect = 0xC;
+        c.param = scaled(song.samples[c.sample - 1u].volume);
+      }
+    }
+  }
 }
 
 void set_tempo(Pattern& first, Tempo tempo) {

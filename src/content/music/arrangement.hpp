@@ -24,6 +24,12 @@ Song arrange(const std::vector<Pattern>& per_order, std::size_t distinct);
 void fill_samples(Song& song, std::vector<Sample> instruments, std::size_t module_bytes,
                   const std::function<Sample(std::int32_t)>& filler);
 
+// Plays the sections at `orders` at `percent` of their written level: every note struck there
+// gets a volume command of that share of its own volume (the one it was written with, else its
+// sample's). Notes that carry another effect keep their sample's volume. The patterns of those
+// orders must not be played anywhere else; throws std::logic_error when one is.
+void soften(Song& song, const std::vector<int>& orders, int percent);
+
 // Puts speed and tempo on row 0 of the first order's pattern, in two free effect columns.
 void set_tempo(Pattern& first, Tempo tempo);
 

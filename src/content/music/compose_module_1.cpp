@@ -25,7 +25,9 @@ enum Slot : std::uint8_t {
   kRound, kPadMajor, kPadMinor, kStrings, kChoir, kLead, kChip, kPluck, kBell, kCrash,
 };
 
-constexpr int kDrums = 0, kBass = 1, kChords = 2, kTop = 3;
+// Channels 0 and 3 sound on the left, 1 and 2 on the right: the drums, the loudest line, share a
+// side with the chords, the quietest, and the bass with the tunes.
+constexpr int kDrums = 0, kBass = 1, kTop = 2, kChords = 3;
 
 
 const Score::Kit kKit = {drum(kKick, kDrumNote),    drum(kSnare, kDrumNote),
@@ -539,6 +541,9 @@ std::vector<Pattern> per_order() {
   return orders;
 }
 
+constexpr int kQuietPercent = 50;
+const std::vector<int> kQuietOrders = {10, 11, 40, 41};
+
 std::int32_t rows_at(int rows, int note) {
   const std::int64_t rate = synth::note_rate_mhz(note);
   const std::int64_t n = (std::int64_t{rows} * kTempo.speed * rate * 25 / kTempo.tempo + 5'000) / 10'000;
@@ -557,11 +562,13 @@ std::vector<std::uint8_t> compose_module_1() {
                 make_hat(80, 26, 11, false), make_hat(420, 24, 12, false),
                 make_cymbal(rows_at(16, kDrumNote), 36, true, 13),
                 make_riser(rows_at(32, kLowNote), 34), make_tom(40), make_boom(60),
-                make_stab(44), make_bass(BassKind::acid, 46), make_bass(BassKind::round, 38),
+                make_stab(44), make_bass(BassKind::acid, 52), make_bass(BassKind::round, 42),
                 make_pad(ChordKind::major, 40, 21), make_pad(ChordKind::minor, 40, 22),
                 make_strings(38, 23), make_choir(36, 24), make_lead(40, 25), make_chip(21),
                 make_pluck(34), make_bell(1'300, 36)},
                kModule1Bytes, [](std::int32_t n) { return make_cymbal(n, 40, false, 14); });
+  // The still picture's breakdown and the logo's interlude sit well below the full sections.
+  soften(song, kQuietOrders, kQuietPercent);
   auto bytes = write_mod(song);
   if (bytes.size() != kModule1Bytes) throw std::logic_error("module 1 missed its size");
   return bytes;

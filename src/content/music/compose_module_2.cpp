@@ -269,6 +269,8 @@ std::vector<std::uint8_t> compose_module_2() {
                 make_strings(36, 43), make_flute(28), make_bell(1'300, 36), make_choir(34, 44),
                 make_pluck(28)},
                kModule2Bytes, [](std::int32_t n) { return make_cymbal(n, 30, false, 45); });
+  // The quiet middle, before the beat comes back, lies well below the verses.
+  soften(song, {16, 17, 18, 19}, 65);
   auto bytes = write_mod(song);
   if (bytes.size() != kModule2Bytes) throw std::logic_error("module 2 missed its size");
   return bytes;

@@ -1,0 +1,61 @@
+// The data held to what a viewer sees and hears, with the figures halcyone-measure prints.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "content/landscape_maps.hpp"
+#include "content/lens_animation.hpp"
+#include "content/light_paths.hpp"
+#include "content/music/compose.hpp"
+#include "measure/viewer_figures.hpp"
+
+namespace halcyone::content {
+namespace {
+
+TEST(Figures, TheLogoLightShowsWholeLetters) {
+  const auto f = measure::measure_logo(serialise(make_logo_light_path()));
+  EXPECT_GE(f.median_bright, 2'000);
+  EXPECT_EQ(f.dark_seconds, 0) << "of " << f.seconds;
+
+  // The measure sees a light that keeps away from the letters.
+  const std::vector<LightPoint> far(161, LightPoint{160, 100, 460});
+  const auto dark = measure::measure_logo(serialise(far));
+  EXPECT_LE(dark.median_bright, 5);  // the light's own cross
+  EXPECT_EQ(dark.dark_seconds, dark.seconds);
+}
+
+TEST(Figures, LandscapeSummitsAreRoundNotCut) {
+  const auto f = measure::measure_landscape(make_landscape_maps().heights);
+  EXPECT_LE(f.at_top * 500, f.cells) << f.at_top << " cells at 255";
+  EXPECT_GE(f.highest, 240) << "the hills must still rise high";
+}
+
+TEST(Figures, TheLensExploresTheRichestPicture) {
+  // Where the lens's centre swings in the demo, in frame pixels.
+  const auto f = measure::measure_detail(make_lens_animation(), kLensShownFrames, {25, 28, 135, 93});
+  EXPECT_EQ(f.richest, kLensShownFrames - 1);
+  EXPECT_GT(f.region_edges.back(), 2 * f.region_edges.front());
+}
+
+TEST(Figures, MusicIsBalancedWithQuietSections) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> (*compose)();
+    int orders;
+    std::vector<int> quiet;
+  };
+  for (const Case& c : {Case{"module 1", compose_module_1, 52, {10, 11, 40, 41}},
+                        Case{"module 2", compose_module_2, 40, {16, 17, 18, 19}}}) {
+    SCOPED_TRACE(c.name);
+    const auto f = measure::measure_music(c.compose(), c.orders);
+    ASSERT_EQ(f.order_db.size(), static_cast<std::size_t>(c.orders));
+    EXPECT_LE(std::abs(f.left_db - f.right_db), 1.5);
+    const double loudest = *std::max_element(f.order_db.begin(), f.order_db.end());
+    for (const int o : c.quiet) {
+      EXPECT_LE(f.order_db[static_cast<std::size_t>(o)], loudest - 6.0) << "order " << o;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace halcyone::content
