@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "content/bordered_animation.hpp"
 #include "content/closing_animation.hpp"
 #include "content/landscape_maps.hpp"
 #include "content/lens_animation.hpp"
@@ -19,6 +20,14 @@ void print_logo() {
   std::printf("logo: %d frames, median %d pixels lit, %d at colour 128 or brighter; "
               "%d of %d seconds without a whole letter readably lit\n",
               f.frames, f.median_lit, f.median_bright, f.dark_seconds, f.seconds);
+}
+
+void print_cube() {
+  const auto f = measure::measure_lit_cube(content::make_bordered_animation(),
+                                           content::serialise(content::make_cube_light_path()));
+  std::printf("lit cube: %d frames, median %d pixels brightened by the light, %.0f %% of the "
+              "cube; %.0f %% of the texture's texels in runs of one or two\n",
+              f.frames, f.median_lit, 100.0 * f.median_share, 100.0 * f.thin_share);
 }
 
 void print_landscape() {
@@ -65,6 +74,7 @@ int main(int argc, char** argv) {
   const std::string_view what = argc > 1 ? argv[1] : "all";
   const bool all = what == "all";
   if (all || what == "logo") print_logo();
+  if (all || what == "cube") print_cube();
   if (all || what == "landscape") print_landscape();
   if (all || what == "lens") print_lens_detail();
   if (all || what == "music") {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "effects/vector/run_lit_cube.hpp"
 #include "effects/vector/run_spotlit_logo.hpp"
 #include "music/module_source.hpp"
 #include "services/screen.hpp"
@@ -91,6 +92,58 @@ LogoFigures measure_logo(std::span<const std::uint8_t> light_path, int frames) {
   }
   f.median_lit = median(lit);
   f.median_bright = median(bright);
+  return f;
+}
+
+CubeFigures measure_lit_cube(const content::Animation& recorded,
+                             std::span<const std::uint8_t> light_path, int frames) {
+  CubeFigures f;
+  f.frames = frames;
+  LightPath path{};
+  std::copy_n(light_path.begin(), std::min(light_path.size(), path.size()), path.begin());
+  std::vector<int> lit;
+  std::vector<double> share;
+  std::vector<std::uint8_t> image(kFrameBytes);
+  std::uint16_t index = 0;
+  Angles angles;
+  for (int k = 0; k < frames; ++k) {
+    const Vertex light = next_light(path, index);
+    std::fill(image.begin(), image.end(), std::uint8_t{0});
+    const auto& texels = recorded.frames[static_cast<std::size_t>(k) % recorded.frames.size()];
+    draw_lit_cube(image, texels, angles, light);
+    int brighter = 0, cube = 0;
+    for (const std::uint8_t c : image) {
+      if (c == 0 || c == 255) continue;  // the ground and the light's cross
+      ++cube;
+      brighter += c >= 32 ? 1 : 0;
+    }
+    lit.push_back(brighter);
+    share.push_back(cube > 0 ? static_cast<double>(brighter) / cube : 0.0);
+    advance_lit_cube_angles(angles);
+  }
+  // A walk step covers about 1.3 texels, so a run of one or two texels comes and goes as the
+  // cube turns: speckle.
+  long thin = 0, texels = 0;
+  const int w = recorded.width, h = recorded.height;
+  for (const auto& px : recorded.frames) {
+    const auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y) * w + x]; };
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        int across = 1, down = 1;
+        for (int d = 1; d <= 2; ++d) {
+          across += (x - d >= 0 && at(x - d, y) == at(x, y)) + (x + d < w && at(x + d, y) == at(x, y));
+          down += (y - d >= 0 && at(x, y - d) == at(x, y)) + (y + d < h && at(x, y + d) == at(x, y));
+        }
+        thin += (across < 3 || down < 3) ? 1 : 0;
+        ++texels;
+      }
+    }
+  }
+  f.thin_share = texels > 0 ? static_cast<double>(thin) / texels : 0.0;
+  f.median_lit = median(lit);
+  std::nth_element(share.begin(), share.begin() + static_cast<std::ptrdiff_t>(share.size() / 2),
+                   share.end());
+  f.median_share = share.empty() ? 0 : share[share.size() / 2];
   return f;
 }
 

@@ -33,6 +33,17 @@ struct DetailFigures {
 };
 DetailFigures measure_detail(const content::Animation& animation, int frames, const Region& region);
 
+// The lit cube as the effect draws it, textured with the bordered animation's frames in turn.
+struct CubeFigures {
+  int frames = 0;
+  int median_lit = 0;       // pixels the light moves into a brighter bank
+  double median_share = 0;  // of the cube's pixels
+  double thin_share = 0;    // texels in runs of one or two across or down, which the walk drops
+};
+inline constexpr int kCubeFrames = 2'855;  // the cube's frames in the demo, before its fade
+CubeFigures measure_lit_cube(const content::Animation& recorded,
+                             std::span<const std::uint8_t> light_path, int frames = kCubeFrames);
+
 struct LandscapeFigures {
   int cells = 0;
   int at_top = 0;  // cells at height 255

@@ -89,6 +89,23 @@ void advance_lit_cube_angles(Angles& angles) {
   step(angles.z, 2);
 }
 
+void draw_lit_cube(std::span<std::uint8_t> image, std::span<const std::uint8_t> texels,
+                   const Angles& angles, const Vertex& light) {
+  std::array<Quad, 6> working{};
+  // No projection: the turned x and y plus the offset are the screen position, z the depth.
+  transform_vertices(kLitCubeModel, working, kLitCubePivot, angles, [](Vertex& v) {
+    v.x = wrap16(v.x + kLitCubeOffsetX);
+    v.y = wrap16(v.y + kLitCubeOffsetY);
+  });
+  sort_quads(working);
+  // The two farthest faces are hidden behind the others and are not walked.
+  for (std::size_t q = kFarQuadsSkipped; q < working.size(); ++q) {
+    walk_quad(working[q], kLitCubeWalk,
+              [&](const WalkPoint& p) { plot_lit_point(image, texels, p, light); });
+  }
+  light_marker(image, light.x, light.y, light.z);
+}
+
 void run_lit_cube(pc::Pc& pc, std::uint16_t stream, std::uint16_t handover_handle) {
   Palette saved{};
   get_palette(pc, saved);
@@ -104,23 +121,11 @@ void run_lit_cube(pc::Pc& pc, std::uint16_t stream, std::uint16_t handover_handl
   std::uint16_t path_index = 0;
   std::uint32_t recorded_offset = 0;
   Angles angles;
-  std::array<Quad, 6> working{};
   do {
     const Vertex light = next_light(path, path_index);
     clear_frame(image);
     recorded_frames_next(pc, recorded, recorded_offset, texture.far());
-    // No projection: the turned x and y plus the offset are the screen position, z the depth.
-    transform_vertices(kLitCubeModel, working, kLitCubePivot, angles, [](Vertex& v) {
-      v.x = wrap16(v.x + kLitCubeOffsetX);
-      v.y = wrap16(v.y + kLitCubeOffsetY);
-    });
-    sort_quads(working);
-    // The two farthest faces are hidden behind the others and are not walked.
-    for (std::size_t q = kFarQuadsSkipped; q < working.size(); ++q) {
-      walk_quad(working[q], kLitCubeWalk,
-                [&](const WalkPoint& p) { plot_lit_point(image, texels, p, light); });
-    }
-    light_marker(image, light.x, light.y, light.z);
+    draw_lit_cube(image, texels, angles, light);
     present_frame(pc, image);
     advance_lit_cube_angles(angles);
   } while (music_position(pc).order < kEndOrder);

@@ -46,6 +46,11 @@ std::uint8_t light_texel(std::uint8_t texel, std::int32_t distance);
 void plot_lit_point(std::span<std::uint8_t> frame, std::span<const std::uint8_t> texture,
                     const WalkPoint& point, const Vertex& light);
 
+// One frame of the cube into a cleared frame: turned by `angles`, its four nearest faces walked
+// with `texels` and lit by `light`, and the light's marker.
+void draw_lit_cube(std::span<std::uint8_t> image, std::span<const std::uint8_t> texels,
+                   const Angles& angles, const Vertex& light);
+
 // The angles step by 4, 3 and 2 degrees, each brought back below 359 by subtracting 360.
 void advance_lit_cube_angles(Angles& angles);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "content/bordered_animation.hpp"
 #include "content/landscape_maps.hpp"
 #include "content/lens_animation.hpp"
 #include "content/light_paths.hpp"
@@ -22,6 +23,12 @@ TEST(Figures, TheLogoLightShowsWholeLetters) {
   const auto dark = measure::measure_logo(serialise(far));
   EXPECT_LE(dark.median_bright, 5);  // the light's own cross
   EXPECT_EQ(dark.dark_seconds, dark.seconds);
+}
+
+TEST(Figures, TheCubeShowsItsTextureAndItsLight) {
+  const auto f = measure::measure_lit_cube(make_bordered_animation(), serialise(make_cube_light_path()));
+  EXPECT_GE(f.median_share, 0.4) << "the light must reach the faces";
+  EXPECT_LE(f.thin_share, 0.2) << "detail finer than the walk's steps turns to speckle";
 }
 
 TEST(Figures, LandscapeSummitsAreRoundNotCut) {
