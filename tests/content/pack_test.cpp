@@ -314,6 +314,31 @@ TEST_F(Pack, LightsLoopSmoothlyCloseToTheirObjects) {
   }
 }
 
+TEST_F(Pack, WordsAreInTheBrightestCardColoursOnTheDarkest) {
+  // The word cards' built-in colours 0..7 and how bright each looks (red counts for more).
+  constexpr int kCard[8][3] = {{0, 0, 0},   {19, 0, 32}, {12, 0, 25}, {22, 0, 44},
+                               {18, 0, 19}, {23, 0, 24}, {29, 0, 30}, {8, 0, 0}};
+  const auto brightness = [&](int c) { return 3 * kCard[c][0] + kCard[c][2]; };
+  std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return brightness(a) > brightness(b); });
+  const int second_brightest = brightness(order[1]);
+  const auto t = read("word texture");
+  for (std::size_t k = 0; k < kWordWidths.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::array<int, 8> count{};
+    const int top = static_cast<int>(k) * kWordRows;
+    for (int y = top + 1; y < top + kWordRows - 1; ++y) {
+      for (int x = 1; x < kWordWidths[k] - 1; ++x) ++count[t[static_cast<std::size_t>(y) * kWordTextureWidth + x]];
+    }
+    const int ground = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+    EXPECT_EQ(ground, 7) << "a plate of the darkest colour that is not black (stars show through black)";
+    for (int c = 1; c < 8; ++c) {
+      if (c == ground || count[c] == 0) continue;
+      EXPECT_GE(brightness(c), second_brightest) << "letter colour " << c;
+    }
+  }
+}
+
 TEST_F(Pack, EachWordFillsExactlyItsCardsWidth) {
   const auto t = read("word texture");
   for (std::size_t k = 0; k < kWordWidths.size(); ++k) {
