@@ -28,7 +28,8 @@ std::vector<LightPoint> trace(const Orbit& o) {
 }  // namespace
 
 std::vector<LightPoint> make_cube_light_path() {
-  // The stored z is 30 short of where the light is: the loop's depth 38..238 becomes 8..208.
+  // 60 from the centre, just outside the faces (37.5 from it) and near the corners (65): the
+  // banks step across every near face. The stored z is 30 short of the light's depth 78..198.
   return trace({151, 160.0, 100.0, 138.0 - 30.0, 60.0, 60.0, 20.0});
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The paths of the two moving lights: closed loops of (x, y, z) points, one per frame, that pass
-// in front of the object they light and behind it.
+// The paths of the two moving lights: closed loops of (x, y, z) points, one per frame, that keep
+// close to the object they light, so that its near faces are always partly lit.
 #include <cstdint>
 #include <vector>
 
@@ -10,8 +10,9 @@ struct LightPoint {
   std::int16_t x, y, z;
 };
 
-// The lit cube's light: 151 points around the cube centred near (160, 100, 138). The effect adds
-// 30 to z, after which the loop runs from in front of the near faces to behind the far ones.
+// The lit cube's light: 151 points circling the cube centred near (160, 100, 138) just outside
+// its faces. The effect adds 30 to z, after which the loop runs from in front of the cube (where
+// its cross shows over the faces) to behind it.
 std::vector<LightPoint> make_cube_light_path();
 
 // The spot-lit logo's light: 161 points sweeping close in front of the logo turning about
