@@ -4,8 +4,11 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+WEB_TREE ?= build-web-tree
+WEB_OUT ?= build-web
+WEB_JOBS ?= $(JOBS)
 
-.PHONY: all deps configure build play render digests test sanitize bench fuzz clean
+.PHONY: all deps configure build play render digests test sanitize bench fuzz clean web serve bench-web
 
 all: build
 
@@ -33,10 +36,13 @@ render: deps
 digests: render
 	@scripts/digests.sh update $(BUILD)
 
+# The browser tests need the page, so the page is built too.
 test:
 	@scripts/install-deps.sh test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHALCYONE_WEB_OUT=$(CURDIR)/$(WEB_OUT) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+	@$(MAKE) --no-print-directory web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests on an AddressSanitizer + UndefinedBehaviorSanitizer build.
@@ -65,5 +71,24 @@ fuzz:
 	  for f in fuzz/fuzz_*.cpp; do t=$$(basename $$f .cpp); echo "$$(tail -n 1 $(BUILD)-fuzz/$$t.log)"; done; \
 	  exit $$status
 
+# The demo in a browser: the page and everything it loads in $(WEB_OUT), built by Emscripten in
+# $(WEB_TREE) (where the WebAssembly libraries are cached), with the data pack from $(BUILD).
+web:
+	@scripts/install-deps.sh web
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target halcyone_pack halcyone_web_stub
+	@JOBS=$(WEB_JOBS) scripts/build-web-libs.sh $(WEB_TREE)/libs
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_TREE) -DCMAKE_BUILD_TYPE=Release \
+	  -DHALCYONE_WEB_OUT=$(CURDIR)/$(WEB_OUT) -DHALCYONE_NATIVE_BUILD=$(CURDIR)/$(BUILD) >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_TREE) -j $(WEB_JOBS)
+
+# Serves the page on 127.0.0.1 at a free port, which it prints.
+serve: web
+	@node tests/web/serve.js $(WEB_OUT)
+
+# The page's costs in headless Chromium (the README's table).
+bench-web: web
+	@NODE_PATH=/usr/share/nodejs node bench/web_bench.js $(WEB_OUT)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-clang
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-clang $(WEB_TREE) $(WEB_OUT)

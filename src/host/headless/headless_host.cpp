@@ -183,6 +183,10 @@ void HeadlessHost::stop(int status, std::string message) {
 
 void HeadlessHost::on_time(pc::Nanos now) {
   last_time_ = now;
+  // A breath every 256 clock steps (a fraction of a machine second) costs nothing measurable;
+  // the breather itself decides whether the page is due its turn.
+  constexpr std::uint32_t kStepsPerBreath = 256;
+  if (breathe_ && ++steps_ % kStepsPerBreath == 0) breathe_();
   press_esc_when_due(now);
   // Once only: the run unwinds from here and must not be stopped again on its way out.
   if (stopped_) return;
@@ -302,9 +306,10 @@ void HeadlessHost::program_event(const pc::ProgramEvent& event) {
 }
 
 int run_headless(const HeadlessOptions& options, const pc::Program& program, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err, std::function<void()> breathe) {
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
   HeadlessHost host(options, out, &err, terminal);
+  host.set_breather(std::move(breathe));
   if (const auto error = host.open_sinks()) {
     err << "halcyone-render: " << *error << '\n';
     return kUsageStatus;

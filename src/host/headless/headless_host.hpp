@@ -5,6 +5,7 @@
 // deterministic: the same options give the same bytes.
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -46,6 +47,9 @@ class HeadlessHost final : public pc::Host {
   void audio(std::span<const std::int16_t> samples, int rate) override;
   void program_event(const pc::ProgramEvent& event) override;
 
+  // Called now and then as the clock moves, for a host whose thread must give the browser its turn.
+  void set_breather(std::function<void()> breathe) { breathe_ = std::move(breathe); }
+
   int current_call() const { return call_; }
   // The message of the stop this host ended the run with; empty while it has not.
   const std::string& stop_message() const { return stop_message_; }
@@ -80,13 +84,16 @@ class HeadlessHost final : public pc::Host {
   std::unique_ptr<VideoSink> video_;
   std::unique_ptr<ContactSheet> sheet_;
   std::unique_ptr<ProgressBar> bar_;
+  std::function<void()> breathe_;
+  std::uint32_t steps_ = 0;
 };
 
 // Runs `program` (which finds halcyone.exe in the current directory) on a machine made as the
 // options say; returns its exit status. The program's console goes to `out`; the progress, the
-// stop's message and the sinks' failures go to `err`.
+// stop's message and the sinks' failures go to `err`. `breathe`, if given, is called now and then
+// while the machine runs.
 int run_headless(const HeadlessOptions& options, const pc::Program& program, std::ostream& out,
-                 std::ostream& err);
+                 std::ostream& err, std::function<void()> breathe = {});
 
 // Asks the run to end (async-signal-safe: a signal handler calls it). The host ends the run at
 // the next moment the machine clock moves, so the program unwinds and removes its temporary file;

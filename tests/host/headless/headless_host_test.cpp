@@ -296,5 +296,22 @@ TEST(RunHeadless, RunsTheProgramFileOfTheWorkingDirectory) {
   EXPECT_FALSE(std::filesystem::exists("halcyone.tmp"));
 }
 
+TEST(RunHeadless, ABreatherIsCalledNowAndThenAndChangesNothing) {
+  testing::ScratchDirectory directory;
+  testing::write_file("halcyone.exe", testing::original_program_file());
+  HeadlessOptions options;
+  options.keys = "2 ";
+  options.to = 2'000'000'000;
+  std::ostringstream out, err;
+  const auto program = [](pc::Pc& pc) { return run_program(pc); };
+  options.frame_log = "plain.tsv";
+  ASSERT_EQ(run_headless(options, program, out, err), 0);
+  int breaths = 0;
+  options.frame_log = "breathing.tsv";
+  ASSERT_EQ(run_headless(options, program, out, err, [&breaths] { ++breaths; }), 0);
+  EXPECT_GT(breaths, 0);
+  EXPECT_EQ(read_text("breathing.tsv"), read_text("plain.tsv"));
+}
+
 }  // namespace
 }  // namespace halcyone

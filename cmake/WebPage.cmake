@@ -1,0 +1,37 @@
+# The page in HALCYONE_WEB_OUT: index.html with its script and style, the program as JavaScript
+# and WebAssembly, and halcyone.exe (a DOS stub declaring its load image, then the data pack).
+# The stub and the pack come from the native tree in HALCYONE_NATIVE_BUILD.
+set(HALCYONE_WEB_OUT ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "Where the page is written")
+set(HALCYONE_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native tree with the data pack")
+
+halcyone_area(halcyone_browser src/host/web/browser
+  DEPS halcyone_web halcyone_headless halcyone_picture halcyone_startup)
+
+add_executable(halcyone-web ${CMAKE_SOURCE_DIR}/tools/halcyone_web.cpp)
+target_link_libraries(halcyone-web PRIVATE halcyone_browser)
+# Asyncify lets the program's blocking waits give the browser its turn; the page starts the
+# module itself once the program file has arrived.
+set(web_link
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sMODULARIZE -sEXPORT_NAME=create_halcyone
+  -sENVIRONMENT=web -sFORCE_FILESYSTEM -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864
+  -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  "-sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall,HEAPU8,HEAP16]"
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free]")
+target_link_options(halcyone-web PRIVATE ${web_link})
+set_target_properties(halcyone-web PROPERTIES OUTPUT_NAME halcyone SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${HALCYONE_WEB_OUT})
+
+set(page_files index.html halcyone-page.js halcyone.css)
+set(page_outputs)
+foreach(file IN LISTS page_files)
+  add_custom_command(OUTPUT ${HALCYONE_WEB_OUT}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/host/web/page/${file} ${HALCYONE_WEB_OUT}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/page/${file})
+  list(APPEND page_outputs ${HALCYONE_WEB_OUT}/${file})
+endforeach()
+add_custom_command(OUTPUT ${HALCYONE_WEB_OUT}/halcyone.exe
+  COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/append_pack.sh ${HALCYONE_NATIVE_BUILD}/halcyone-web.stub
+          ${HALCYONE_NATIVE_BUILD}/halcyone.pack ${HALCYONE_WEB_OUT}/halcyone.exe
+  DEPENDS ${HALCYONE_NATIVE_BUILD}/halcyone-web.stub ${HALCYONE_NATIVE_BUILD}/halcyone.pack
+  COMMENT "The browser's program file: halcyone.exe")
+add_custom_target(halcyone_page ALL DEPENDS ${page_outputs} ${HALCYONE_WEB_OUT}/halcyone.exe)

@@ -1,0 +1,214 @@
+#include "host/web/browser/run_page.hpp"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless_host.hpp"
+#include "host/headless/headless_options.hpp"
+#include "host/picture/frame_picture.hpp"
+#include "host/web/web_host.hpp"
+#include "startup/run_demo.hpp"
+
+// The page's side: halcyone-page.js hands its object to the module as Module.halcyonePage.
+// NOLINTBEGIN
+EM_JS(void, page_show_text, (const char* text, int length, int row, int column),
+      { Module.halcyonePage.showText(UTF8ToString(text, length), row, column); });
+EM_JS(void, page_show_mode, (int mode), { Module.halcyonePage.showMode(mode); });
+EM_JS(int, page_has_audio, (), { return Module.halcyonePage.hasAudio() ? 1 : 0; });
+EM_JS(int, page_open_audio, (int rate), { return Module.halcyonePage.openAudio(rate) ? 1 : 0; });
+EM_JS(void, page_close_audio, (), { Module.halcyonePage.closeAudio(); });
+EM_JS(int, page_hidden, (), { return Module.halcyonePage.hidden() ? 1 : 0; });
+EM_JS(void, page_attach, (void* session), { Module.halcyonePage.attach(session); });
+EM_JS(void, page_ended, (int status), { Module.halcyonePage.ended(status); });
+EM_JS(void, page_error, (const char* text), { Module.halcyonePage.error(UTF8ToString(text)); });
+EM_JS(void, page_render_done, (const char* log, int length, int status),
+      { Module.halcyonePage.renderDone(UTF8ToString(log, length), status); });
+// NOLINTEND
+
+namespace halcyone::web {
+
+namespace {
+
+constexpr pc::Nanos kNanosPerMilli = 1'000'000;
+// Longest the program runs on before the page gets its turn (events, drawing, audio).
+constexpr double kLongestTurnMs = 25.0;
+// A browser's timers wait at least about 4 ms once they chain, so a shorter wait is not slept:
+// machine time runs that little ahead, and a later wait sleeps it off. Sleeping each 1 us port
+// access would make it last 4 ms.
+constexpr double kShortestSleepMs = 4.0;
+// How often a hidden page is looked at again.
+constexpr int kHiddenPollMs = 100;
+constexpr int kFailureStatus = 1;
+
+// The page's clock: performance.now(), and sleeps that give the browser its turn.
+class BrowserTime final : public realtime::TimeSource {
+ public:
+  pc::Nanos steady_now() override {
+    return static_cast<pc::Nanos>(emscripten_get_now() * static_cast<double>(kNanosPerMilli));
+  }
+
+  bool sleep_until(pc::Nanos t) override {
+    // A hidden page pauses the demo: the time it stays hidden is a stall that the clock takes
+    // out when the wait ends.
+    while (page_hidden() != 0) yield(kHiddenPollMs);
+    const double now = emscripten_get_now();
+    const double ahead = static_cast<double>(t) / static_cast<double>(kNanosPerMilli) - now;
+    if (ahead >= kShortestSleepMs) {
+      yield(static_cast<int>(ahead));  // never past the time asked for
+    } else if (now - last_turn_ > kLongestTurnMs) {
+      yield(0);  // busy or behind: the page still gets its turn now and then
+    }
+    return false;
+  }
+
+ private:
+  void yield(int ms) {
+    emscripten_sleep(static_cast<unsigned>(ms));
+    last_turn_ = emscripten_get_now();
+  }
+
+  double last_turn_ = 0;
+};
+
+}  // namespace
+
+// What the page's callbacks reach: the running machine, and buffers for the picture and sound.
+struct PageSession final : BrowserPage {
+  WebHost* host = nullptr;
+  pc::Pc* pc = nullptr;
+  pc::AudioSource* audio = nullptr;
+  std::vector<std::int16_t> samples;
+  std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(256'000);
+  std::unique_ptr<pc::VgaSnapshot> snapshot = std::make_unique<pc::VgaSnapshot>();
+  std::int64_t shown_frame = -2;
+
+  void show_text(std::string_view screen, int row, int column) override {
+    page_show_text(screen.data(), static_cast<int>(screen.size()), row, column);
+  }
+  void show_mode(std::uint8_t mode) override {
+    shown_frame = -2;
+    page_show_mode(mode);
+  }
+  bool open_audio(int rate, pc::AudioSource* source) override {
+    audio = source;
+    if (page_open_audio(rate) != 0) return true;
+    audio = nullptr;
+    return false;
+  }
+  void close_audio() override {
+    audio = nullptr;
+    page_close_audio();
+  }
+};
+
+int run_page_realtime() {
+  BrowserTime time;
+  PageSession session;
+  int status = kFailureStatus;
+  try {
+    WebHost host(session, time);
+    pc::MachineProfile profile;
+    profile.sound_present = page_has_audio() != 0;
+    pc::Pc pc(profile, host);
+    host.attach(&pc);
+    session.host = &host;
+    session.pc = &pc;
+    page_attach(&session);
+    status = run_program(pc);
+    page_attach(nullptr);
+  } catch (const std::exception& e) {
+    page_attach(nullptr);
+    page_error((std::string("The demo failed: ") + e.what()).c_str());
+    return kFailureStatus;
+  }
+  page_ended(status);
+  return status;
+}
+
+int run_page_render(std::span<const std::string_view> args) {
+  const ParsedOptions parsed = parse_headless_options(args);
+  if (!parsed.options) {
+    page_error(("The render mode cannot run: " + parsed.error).c_str());
+    return kUsageStatus;
+  }
+  HeadlessOptions options = *parsed.options;
+  if (options.frame_log.empty()) options.frame_log = "/halcyone-frame-log.tsv";
+  std::ostringstream console;
+  std::ostringstream messages;
+  double last_turn = emscripten_get_now();
+  const auto program = [](pc::Pc& pc) { return run_program(pc); };
+  const int status = run_headless(options, program, console, messages, [&last_turn] {
+    if (emscripten_get_now() - last_turn < kLongestTurnMs) return;
+    emscripten_sleep(0);
+    last_turn = emscripten_get_now();
+  });
+  std::ifstream file(options.frame_log, std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string said = console.str();
+  page_show_text(said.data(), static_cast<int>(said.size()), -1, -1);
+  page_render_done(log.data(), static_cast<int>(log.size()), status);
+  return status;
+}
+
+}  // namespace halcyone::web
+
+using halcyone::web::PageSession;
+
+// The page's calls into the program.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void halcyone_web_key(PageSession* session, const char* code, const char* key,
+                                           int pressed) {
+  if (session != nullptr && session->host != nullptr) session->host->key(code, key, pressed != 0);
+}
+
+// The latest refresh as RGBA, or null when the page shows it already.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* halcyone_web_frame(PageSession* session) {
+  if (session == nullptr || session->pc == nullptr) return nullptr;
+  auto& snapshot = *session->snapshot;
+  snapshot = session->pc->vga().latest();
+  if (snapshot.frame == session->shown_frame) return nullptr;
+  session->shown_frame = snapshot.frame;
+  halcyone::picture::snapshot_to_rgba(snapshot,
+                                      std::span<std::uint8_t, 256'000>(session->rgba.data(), 256'000));
+  return session->rgba.data();
+}
+
+// Where the picture goes in a canvas of w x h: the 4:3 rectangle (x, y, w, h) and the whole-number
+// prescale (x, y), into out[0..5].
+EMSCRIPTEN_KEEPALIVE void halcyone_web_layout(int w, int h, int max_side, int* out) {
+  const auto r = halcyone::picture::fit_4_3(w, h);
+  const auto k = halcyone::picture::prescale_for(r.w, r.h, max_side, max_side);
+  const int values[6] = {r.x, r.y, r.w, r.h, k.x, k.y};
+  for (int i = 0; i < 6; ++i) out[i] = values[i];
+}
+
+// Where the run stands, for the page and its tests: machine time in ms, the effect call, the
+// music's order and row, and how often the clock re-anchored after a stall (hidden page).
+EMSCRIPTEN_KEEPALIVE void halcyone_web_state(PageSession* session, double* out) {
+  if (session == nullptr || session->pc == nullptr) return;
+  auto& position = session->pc->music_position();
+  out[0] = static_cast<double>(session->pc->now()) / 1e6;
+  out[1] = session->host->current_call();
+  out[2] = position.order.load(std::memory_order_relaxed);
+  out[3] = position.row.load(std::memory_order_relaxed);
+  out[4] = session->host->clock().stalls();
+}
+
+// `frames` stereo frames of the music, interleaved; silence while none plays.
+EMSCRIPTEN_KEEPALIVE std::int16_t* halcyone_web_audio(PageSession* session, int frames) {
+  if (session == nullptr || frames <= 0) return nullptr;
+  session->samples.assign(static_cast<std::size_t>(frames) * 2, 0);
+  if (session->audio != nullptr) session->audio->render(session->samples);
+  return session->samples.data();
+}
+
+}  // extern "C"

@@ -1,0 +1,14 @@
+#pragma once
+// The program in the browser page, in either of its two ways: in real time on the page's clock,
+// keys, canvas and audio, or in the headless host's virtual time with the frame log handed to the
+// page at the end. Both return the program's exit status.
+#include <span>
+#include <string_view>
+
+namespace halcyone::web {
+
+int run_page_realtime();
+// `args` as halcyone-render takes them; the frame log goes to the page.
+int run_page_render(std::span<const std::string_view> args);
+
+}  // namespace halcyone::web

@@ -1,0 +1,204 @@
+// The page in headless Chromium, against the local server on 127.0.0.1.
+//   node browser_test.js render    the deterministic mode's frame logs equal the native renderer's
+//                                  over the whole demo, music off ("2 ") and on ("14")
+//   node browser_test.js realtime  the page loads without a console error and shows the setup;
+//                                  after the keys 1 and 4 the canvas shows the opening's title
+//                                  within 2 s and the sound is not silent; machine time follows
+//                                  the page's clock, and a hidden page pauses and goes on from
+//                                  where it was; a page whose program
+//                                  file or WebAssembly does not load, or a browser without
+//                                  WebAssembly or Web Audio, says so in one line
+// Environment: HALCYONE_BUILD_DIR (halcyone-render and halcyone.exe), HALCYONE_WEB_OUT (the page).
+// Exit status 77 (skipped) only where Chromium cannot start.
+'use strict';
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {Browser} = require('./cdp.js');
+const {serve} = require('./serve.js');
+
+const kSkipped = 77;
+const build = process.env.HALCYONE_BUILD_DIR || 'build';
+const web = process.env.HALCYONE_WEB_OUT || 'build-web';
+const mode = process.argv[2];
+
+let failures = 0;
+function check(ok, what, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? `: ${detail}` : ''}`);
+  if (!ok) ++failures;
+}
+
+function nativeFrameLog(keys) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'halcyone-web-')), 'frames.tsv');
+  execFileSync(path.resolve(build, 'halcyone-render'), ['--keys', keys, '--frame-log', file],
+               {cwd: build, stdio: ['ignore', 'ignore', 'ignore']});
+  const log = fs.readFileSync(file, 'utf8');
+  fs.rmSync(path.dirname(file), {recursive: true, force: true});
+  return log;
+}
+
+// The first line where two logs differ, for the message.
+function firstDifference(a, b) {
+  const x = a.split('\n');
+  const y = b.split('\n');
+  for (let i = 0; i < Math.max(x.length, y.length); ++i) {
+    if (x[i] !== y[i]) return `line ${i + 1}: native "${x[i]}", page "${y[i]}"`;
+  }
+  return '';
+}
+
+async function render(browser, base) {
+  for (const keys of ['2 ', '14']) {
+    const expected = nativeFrameLog(keys);
+    const started = Date.now();
+    const page = await browser.open(`${base}index.html?render&keys=${encodeURIComponent(keys)}`);
+    await page.waitFor("document.title === 'HALCYONE done' || document.title === 'HALCYONE: error'",
+                       480000, 250);
+    const seconds = (Date.now() - started) / 1000;
+    const got = await page.evaluate("document.getElementById('frame-log').textContent");
+    const status = await page.evaluate("document.getElementById('frame-log').dataset.status");
+    check(status === '0', `keys "${keys}": the demo ends with status 0`, `status ${status}`);
+    check(got === expected, `keys "${keys}": the frame log equals the native one`,
+          got === expected ? `${expected.split('\n').length - 2} refreshes in ${seconds.toFixed(1)} s`
+                           : firstDifference(expected, got));
+    check(page.errors.length === 0, `keys "${keys}": no console error`, page.errors.join('; '));
+  }
+}
+
+// The share of a screenshot's pixels in the opening title's warm gold and orange, which the
+// setup's screen and the opening's blue background do not have.
+async function titleShare(page) {
+  const png = (await page.screenshot(0.25)).toString('base64');
+  return page.evaluate(`(async () => {
+    const picture = new Image();
+    picture.src = 'data:image/png;base64,${png}';
+    await picture.decode();
+    const c = document.createElement('canvas');
+    c.width = picture.width;
+    c.height = picture.height;
+    const g = c.getContext('2d');
+    g.drawImage(picture, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let warm = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      if (d[i] > 150 && d[i] > d[i + 2] + 80 && d[i + 1] > 60) ++warm;
+    }
+    return warm / (d.length / 4);
+  })()`);
+}
+
+async function realtime(browser, base) {
+  const page = await browser.open(`${base}index.html`);
+  const setup = await page.waitFor(
+      "document.getElementById('console').textContent.includes('Select:') && " +
+      "document.getElementById('console').textContent", 30000).catch(() => '');
+  check(setup.includes('1 - SOUND BLASTER MUSIC (autodetect)') && setup.includes('2 - NO MUSIC'),
+        'the setup shows its text on the page');
+  check(await titleShare(page) < 0.001, 'the setup screen has none of the title colours');
+  await page.key('Digit1', '1');
+  await page.waitFor("document.getElementById('console').textContent.includes('22000 Hz')", 5000)
+      .catch(() => {});
+  await page.key('Digit4', '4');
+  const pressed = Date.now();
+  // Each screenshot shows the page as it was when it was asked for.
+  let share = 0;
+  let after = 0;
+  while (share < 0.01 && Date.now() - pressed < 2000) {
+    after = Date.now() - pressed;
+    share = await titleShare(page);
+  }
+  check(share >= 0.01, 'the canvas shows the opening within 2 s',
+        `${(share * 100).toFixed(1)} % of the page in the title's colours after ${after} ms`);
+  let level = 0;
+  while (Date.now() - pressed < 5000 && level < 0.01) {
+    level = await page.evaluate('window.halcyone.audioLevel()');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  check(level >= 0.01, 'the sound is not silent', `level ${level.toFixed(3)}`);
+
+  const state = () => page.evaluate('window.halcyone.state()');
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const first = await state();
+  const firstAt = Date.now();
+  await sleep(3000);
+  const second = await state();
+  const wall = Date.now() - firstAt;
+  const ran = second.machineMs - first.machineMs;
+  check(Math.abs(ran - wall) < 300, 'machine time follows the page\'s clock',
+        `${ran.toFixed(0)} machine ms in ${wall} ms`);
+  const hiddenAt = Date.now();
+  await page.hideFor(3000);
+  await sleep(1500);  // a hidden page's timers run once a second: the demo may wake late
+  const shown = await state();
+  const paused = (Date.now() - hiddenAt) - (shown.machineMs - second.machineMs);
+  check(shown.stalls > second.stalls && paused > 2000, 'a hidden page pauses the demo',
+        `${paused.toFixed(0)} ms of ${Date.now() - hiddenAt} taken out, ${shown.stalls - second.stalls} re-anchoring`);
+  await sleep(1000);
+  const later = await state();
+  const on = later.machineMs - shown.machineMs;
+  check(on > 700 && on < 1300 && (later.order > shown.order || later.row > shown.row),
+        'and goes on from where it was, with its music', `${on.toFixed(0)} machine ms in the next second, ` +
+        `music ${shown.order}:${shown.row} -> ${later.order}:${later.row}`);
+  check(page.errors.length === 0, 'no console error', page.errors.join('; '));
+}
+
+async function missingFiles(browser, base) {
+  for (const file of ['halcyone.exe', 'halcyone.wasm', 'halcyone.js']) {
+    const server = await serve(web, 0, [file]);
+    const page = await browser.open(`http://127.0.0.1:${server.address().port}/index.html`);
+    const line = await page.waitFor(
+        "document.getElementById('status').className === 'error' && " +
+        "document.getElementById('status').textContent", 20000).catch(() => '');
+    check(line.includes(file) && !line.includes('\n'), `without ${file} the page says so in one line`,
+          JSON.stringify(line));
+    server.close();
+  }
+  const noWasm = await browser.open(`${base}index.html`, 'delete window.WebAssembly;');
+  const line = await noWasm.waitFor("document.getElementById('status').className === 'error' && " +
+                                    "document.getElementById('status').textContent", 20000).catch(() => '');
+  check(line.includes('cannot run WebAssembly'), 'a browser without WebAssembly is told so', line);
+  // Without Web Audio the setup still runs; the music gives way to the timer clock.
+  const noAudio = await browser.open(`${base}index.html`,
+                                     'delete window.AudioContext; delete window.webkitAudioContext;');
+  const told = await noAudio.waitFor("document.getElementById('status').className === 'error' && " +
+                                     "document.getElementById('console').textContent.includes('Select:') && " +
+                                     "document.getElementById('status').textContent", 20000).catch(() => '');
+  check(told.includes('no Web Audio'), 'a browser without Web Audio is told so and the setup runs', told);
+}
+
+(async () => {
+  if (mode !== 'render' && mode !== 'realtime') {
+    console.error('usage: node browser_test.js render|realtime');
+    process.exit(64);
+  }
+  for (const file of ['index.html', 'halcyone.js', 'halcyone.wasm', 'halcyone.exe']) {
+    if (!fs.existsSync(path.join(web, file))) {
+      console.error(`${path.join(web, file)} is missing: build the page with make web`);
+      process.exit(1);
+    }
+  }
+  let browser;
+  try {
+    browser = await Browser.launch(mode === 'realtime' ? ['--autoplay-policy=no-user-gesture-required'] : []);
+  } catch (error) {
+    console.log(`SKIPPED: Chromium cannot start here (${error.message})`);
+    process.exit(kSkipped);
+  }
+  const server = await serve(web);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    if (mode === 'render') {
+      await render(browser, base);
+    } else {
+      await realtime(browser, base);
+      await missingFiles(browser, base);
+    }
+  } catch (error) {
+    check(false, 'the browser test ran to its end', error.message);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  process.exit(failures === 0 ? 0 : 1);
+})();
