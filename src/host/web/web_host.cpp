@@ -13,6 +13,16 @@ WebHost::WebHost(BrowserPage& page, realtime::TimeSource& time)
   show_console();
 }
 
+pc::Nanos WebHost::real_now() const {
+  const pc::Nanos now = clock_.now();
+  return now >= asked_ && now - asked_ <= kWakeSlack ? asked_ : now;
+}
+
+void WebHost::wait_until(pc::Nanos machine_time) {
+  clock_.wait_until(machine_time);
+  asked_ = machine_time;
+}
+
 void WebHost::key(std::string_view code, std::string_view key, bool pressed) {
   if (mode_ == kGraphicsMode) {
     // The graphics read the keyboard controller, as on the machine: presses and releases alike.

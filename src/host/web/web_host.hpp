@@ -30,6 +30,11 @@ class WebHost final : public pc::Host {
  public:
   // While the BIOS waits for a key, the host looks for one this often.
   static constexpr pc::Nanos kKeyPoll = 10'000'000;
+  // A browser's timer wakes a millisecond or so late. A wait that ends no later than this past
+  // its time ends on its time: the machine goes on from there, real time is that little ahead and
+  // the next wait sleeps it off. So back-to-back retrace waits still meet the same 64 us window,
+  // as the program's fades expect.
+  static constexpr pc::Nanos kWakeSlack = 4'000'000;
 
   WebHost(BrowserPage& page, realtime::TimeSource& time);
   void attach(pc::Pc* pc) { pc_ = pc; }
@@ -42,8 +47,8 @@ class WebHost final : public pc::Host {
   const realtime::RealTimeClock& clock() const { return clock_; }
 
   bool real_time() const override { return true; }
-  pc::Nanos real_now() const override { return clock_.now(); }
-  void wait_until(pc::Nanos machine_time) override { clock_.wait_until(machine_time); }
+  pc::Nanos real_now() const override;
+  void wait_until(pc::Nanos machine_time) override;
   void console_write(std::string_view bytes) override;
   pc::KeyPress wait_key() override;
   void video_mode_changed(std::uint8_t mode) override;
@@ -63,6 +68,7 @@ class WebHost final : public pc::Host {
   pc::Pc* pc_ = nullptr;
   std::uint8_t mode_ = 3;
   int call_ = 0;
+  pc::Nanos asked_ = 0;  // the time the last wait was for
 };
 
 }  // namespace halcyone::web

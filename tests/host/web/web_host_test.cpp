@@ -121,6 +121,29 @@ TEST(WebHost, TheMusicOpensOnThePageAtTheReplayRate) {
   EXPECT_FALSE(m.pc.open_audio(10'000, &source));
 }
 
+TEST(WebHost, BackToBackRetraceWaitsMeetOneWindowThoughTheBrowserWakesLate) {
+  Machine m;
+  m.time.during_sleep = [&] { m.time.pass(1'500'000); };
+  const auto wait_retrace = [&] {
+    while ((m.pc.in8(pc::kInputStatusPort) & pc::kRetraceBit) == 0) {
+    }
+  };
+  for (int step = 0; step < 10; ++step) {
+    wait_retrace();
+    const auto refresh = m.pc.refreshes();
+    wait_retrace();
+    wait_retrace();
+    EXPECT_EQ(m.pc.refreshes(), refresh) << step;  // three waits, one retrace
+    m.pc.spend(768'000);                           // the step's palette
+  }
+  EXPECT_EQ(m.pc.refreshes(), 10);
+  // Later than the slack, machine time follows the page's clock.
+  m.time.during_sleep = [&] { m.time.pass(WebHost::kWakeSlack + 1); };
+  const auto before = m.pc.now();
+  m.pc.spend(10'000'000);
+  EXPECT_EQ(m.pc.now(), before + 10'000'000 + WebHost::kWakeSlack + 1);
+}
+
 TEST(WebHost, AHiddenPageResumesWhereItWasWithoutABurstOfRefreshes) {
   Machine m;
   m.pc.spend(1'000'000'000);
