@@ -18,7 +18,6 @@
 #include "startup/run_demo.hpp"
 
 // The page's side: halcyone-page.js hands its object to the module as Module.halcyonePage.
-// NOLINTBEGIN
 EM_JS(void, page_show_text, (const char* text, int length, int row, int column),
       { Module.halcyonePage.showText(UTF8ToString(text, length), row, column); });
 EM_JS(void, page_show_mode, (int mode), { Module.halcyonePage.showMode(mode); });
@@ -31,7 +30,6 @@ EM_JS(void, page_ended, (int status), { Module.halcyonePage.ended(status); });
 EM_JS(void, page_error, (const char* text), { Module.halcyonePage.error(UTF8ToString(text)); });
 EM_JS(void, page_render_done, (const char* log, int length, int status),
       { Module.halcyonePage.renderDone(UTF8ToString(log, length), status); });
-// NOLINTEND
 
 namespace halcyone::web {
 
