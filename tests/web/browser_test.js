@@ -66,11 +66,38 @@ async function render(browser, base) {
   }
 }
 
-// The share of a screenshot's pixels in the opening title's warm gold and orange, which the
-// setup's screen and the opening's blue background do not have.
-async function titleShare(page) {
+// The colours of the opening's title (the overlay's registers 224..255) that its background never
+// shows, as the native renderer draws the first two seconds with music.
+const kOverlayFirst = 224;
+function titleColours() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'halcyone-web-'));
+  execFileSync(path.resolve(build, 'halcyone-render'),
+               ['--keys', '14', '--raw', dir, '--every', '7', '--to', '2'],
+               {cwd: build, stdio: ['ignore', 'ignore', 'ignore']});
+  const widen = (v) => ((v & 63) << 2) | ((v & 63) >> 4);
+  const title = new Map();
+  const background = [];
+  for (const name of fs.readdirSync(dir)) {
+    const raw = fs.readFileSync(path.join(dir, name));
+    const dac = raw.subarray(64000, 64768);
+    const seen = new Set(raw.subarray(0, 64000));
+    for (const index of seen) {
+      const rgb = [0, 1, 2].map((c) => widen(dac[index * 3 + c]));
+      if (index >= kOverlayFirst) title.set(rgb.join(), rgb);
+      else background.push(rgb);
+    }
+  }
+  fs.rmSync(dir, {recursive: true, force: true});
+  const near = (a, b, d) => a.every((v, c) => Math.abs(v - b[c]) <= d);
+  return [...title.values()].filter((t) => !background.some((b) => near(t, b, 24)));
+}
+
+// The share of a screenshot's pixels in the title's colours across the middle fifth of the page,
+// where the title stands, and above and below it, where it does not.
+async function titleShare(page, colours) {
   const png = (await page.screenshot(0.25)).toString('base64');
   return page.evaluate(`(async () => {
+    const colours = ${JSON.stringify(colours)};
     const picture = new Image();
     picture.src = 'data:image/png;base64,${png}';
     await picture.decode();
@@ -80,11 +107,18 @@ async function titleShare(page) {
     const g = c.getContext('2d');
     g.drawImage(picture, 0, 0);
     const d = g.getImageData(0, 0, c.width, c.height).data;
-    let warm = 0;
+    const count = [0, 0];
+    const all = [0, 0];
     for (let i = 0; i < d.length; i += 4) {
-      if (d[i] > 150 && d[i] > d[i + 2] + 80 && d[i + 1] > 60) ++warm;
+      const y = Math.floor(i / 4 / c.width) / c.height;
+      const band = y >= 0.4 && y < 0.6 ? 0 : 1;
+      ++all[band];
+      if (colours.some((t) => Math.abs(d[i] - t[0]) <= 8 && Math.abs(d[i + 1] - t[1]) <= 8 &&
+                              Math.abs(d[i + 2] - t[2]) <= 8)) {
+        ++count[band];
+      }
     }
-    return warm / (d.length / 4);
+    return {inside: count[0] / all[0], outside: count[1] / all[1]};
   })()`);
 }
 
@@ -95,21 +129,26 @@ async function realtime(browser, base) {
       "document.getElementById('console').textContent", 30000).catch(() => '');
   check(setup.includes('1 - SOUND BLASTER MUSIC (autodetect)') && setup.includes('2 - NO MUSIC'),
         'the setup shows its text on the page');
-  check(await titleShare(page) < 0.001, 'the setup screen has none of the title colours');
+  const colours = titleColours();
+  check(colours.length >= 4, 'the native opening has title colours of its own', `${colours.length}`);
+  const before = await titleShare(page, colours);
+  check(before.inside + before.outside < 0.001, 'the setup screen has none of the title colours');
   await page.key('Digit1', '1');
   await page.waitFor("document.getElementById('console').textContent.includes('22000 Hz')", 5000)
       .catch(() => {});
   await page.key('Digit4', '4');
   const pressed = Date.now();
   // Each screenshot shows the page as it was when it was asked for.
-  let share = 0;
+  const shows = (s) => s.inside >= 0.1 && s.outside < s.inside / 10;
+  let share = {inside: 0, outside: 0};
   let after = 0;
-  while (share < 0.01 && Date.now() - pressed < 2000) {
+  while (!shows(share) && Date.now() - pressed < 2000) {
     after = Date.now() - pressed;
-    share = await titleShare(page);
+    share = await titleShare(page, colours);
   }
-  check(share >= 0.01, 'the canvas shows the opening within 2 s',
-        `${(share * 100).toFixed(1)} % of the page in the title's colours after ${after} ms`);
+  check(shows(share), 'the canvas shows the opening within 2 s',
+        `${(share.inside * 100).toFixed(1)} % of the title's band in its colours, ` +
+        `${(share.outside * 100).toFixed(1)} % of the rest, after ${after} ms`);
   let level = 0;
   while (Date.now() - pressed < 5000 && level < 0.01) {
     level = await page.evaluate('window.halcyone.audioLevel()');
