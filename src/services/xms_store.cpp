@@ -37,6 +37,9 @@ bool xms_move(pc::Pc& pc, const XmsMove& move) {
 
 bool xms_store(pc::Pc& pc, std::uint16_t handle, std::uint32_t block_offset, pc::FarPtr from,
                std::uint32_t length) {
+  // Handle 0 is what a refused allocation gave; as a move's handle it would name conventional
+  // memory, and the block offset would land in the program's own memory.
+  if (handle == 0) return false;
   return xms_move(pc, XmsMove{.length = length,
                               .source_handle = 0,
                               .source_offset = real_mode_address(from),
@@ -46,6 +49,7 @@ bool xms_store(pc::Pc& pc, std::uint16_t handle, std::uint32_t block_offset, pc:
 
 bool xms_load(pc::Pc& pc, std::uint16_t handle, std::uint32_t block_offset, pc::FarPtr into,
               std::uint32_t length) {
+  if (handle == 0) return false;
   return xms_move(pc, XmsMove{.length = length,
                               .source_handle = handle,
                               .source_offset = block_offset,

@@ -31,7 +31,7 @@ inline std::uint32_t real_mode_address(const DosBlock& block, std::uint16_t offs
 }
 
 // Function 09h. Returns the handle, 0 when the driver refused (no caller checks: the setup's
-// thresholds guard the sizes, and the driver refuses every move to handle 0 outside a DOS block).
+// thresholds guard the sizes, and a store or load on handle 0 moves nothing).
 std::uint16_t xms_alloc(pc::Pc& pc, std::uint16_t kb);
 // Function 0Ah.
 void xms_free(pc::Pc& pc, std::uint16_t handle);
@@ -39,7 +39,8 @@ void xms_free(pc::Pc& pc, std::uint16_t handle);
 bool xms_move(pc::Pc& pc, const XmsMove& move);
 
 // The two directions every caller uses: `length` bytes between a block offset and a
-// conventional address.
+// conventional address. On handle 0, the handle of a refused allocation, they move nothing and
+// return false.
 bool xms_store(pc::Pc& pc, std::uint16_t handle, std::uint32_t block_offset, pc::FarPtr from,
                std::uint32_t length);
 bool xms_load(pc::Pc& pc, std::uint16_t handle, std::uint32_t block_offset, pc::FarPtr into,

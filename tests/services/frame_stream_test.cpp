@@ -51,6 +51,32 @@ TEST(XmsStore, StoresAndLoadsThroughADosBlock) {
   EXPECT_EQ(m.pc.xms().blocks_in_use(), 0u);
 }
 
+// A refused allocation leaves handle 0, which as a move's handle names conventional memory: the
+// recorded frames' offsets would then land in the program's own DOS block.
+TEST(XmsStore, AStoreOrLoadOnARefusedHandleMovesNothing) {
+  pc::MachineProfile profile;
+  profile.low_memory_bytes = 620 * 1024;
+  profile.xms_free_kb = 100;
+  Machine m(profile);
+  const std::uint16_t refused = xms_alloc(m.pc, 196);
+  ASSERT_EQ(refused, 0);
+  DosBlock frame(m.pc, 1'000);
+  std::ranges::fill(frame.bytes(), std::uint8_t{0xAB});
+  const std::uint32_t program = std::uint32_t{m.pc.dos_memory().program_segment()} * 16;
+  const auto before = m.pc.memory().bytes(0, pc::ConventionalMemory::kSize);
+  const Bytes memory(before.begin(), before.end());
+  // The first block offset read as segment:offset falls inside the program's own block.
+  ASSERT_GE(32'000u, program);
+  ASSERT_TRUE(m.pc.dos_memory().owning_block(32'000, 16'000));
+  for (std::uint32_t offset = 32'000; offset <= 160'000; offset += 16'000) {
+    SCOPED_TRACE(offset);
+    EXPECT_FALSE(xms_store(m.pc, refused, offset, frame.far(), 16'000));
+    EXPECT_FALSE(xms_load(m.pc, refused, offset, frame.far(), 16'000));
+  }
+  const auto after = m.pc.memory().bytes(0, pc::ConventionalMemory::kSize);
+  EXPECT_TRUE(std::ranges::equal(after, memory));
+}
+
 TEST(DosBlock, FreesOnceAndARefusedAllocationEndsTheProgram) {
   Machine m;
   const auto before = m.pc.dos_memory().blocks_in_use();
