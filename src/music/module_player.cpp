@@ -46,6 +46,10 @@ bool ModulePlayer::player_load(std::string_view file_name) {
   return impl_->source.load(bytes);
 }
 
+bool ModulePlayer::player_reaches(std::uint8_t order, std::uint8_t row) const {
+  return impl_->source.reaches(order, row);
+}
+
 void ModulePlayer::player_start(std::uint8_t mode) {
   calls_.push_back("player_start " + std::to_string(mode));
   impl_->source.start();

@@ -91,6 +91,17 @@ bool ModuleSource::loaded() const {
   return module_ != nullptr;
 }
 
+bool ModuleSource::reaches(int order, int row) const {
+  std::lock_guard lock(mutex_);
+  if (!module_ || order < 0 || order >= module_->get_num_orders()) return false;
+  const std::int32_t patterns = module_->get_num_patterns();
+  for (int o = 0; o <= order; ++o) {
+    const std::int32_t pattern = module_->get_order_pattern(o);
+    if (pattern < 0 || pattern >= patterns) return false;
+  }
+  return row >= 0 && row < module_->get_pattern_num_rows(module_->get_order_pattern(order));
+}
+
 void ModuleSource::render(std::span<std::int16_t> out) {
   const std::size_t frames = out.size() / 2;
   std::size_t done = 0;

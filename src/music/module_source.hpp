@@ -41,6 +41,9 @@ class ModuleSource final : public pc::AudioSource {
   void free();   // drops the module; render gives silence
   bool playing() const;
   bool loaded() const;
+  // Whether the loaded module's order list runs through real patterns up to `order` and the
+  // pattern there has `row`.
+  bool reaches(int order, int row) const;
 
   void render(std::span<std::int16_t> out) override;
 

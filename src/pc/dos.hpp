@@ -57,6 +57,12 @@ class DosMemory {
 
 enum class SeekOrigin : std::uint8_t { start = 0, current = 1, end = 2 };
 
+// DOS error codes (AX after a failed call) that the file services report.
+inline constexpr std::uint16_t kDosPathNotFound = 0x03;
+inline constexpr std::uint16_t kDosTooManyOpenFiles = 0x04;
+inline constexpr std::uint16_t kDosAccessDenied = 0x05;
+inline constexpr std::uint16_t kDosFileExists = 0x50;
+
 // File handles over host files in the current directory (int 21h, 3Ch..42h).
 class DosFiles {
  public:
@@ -65,10 +71,18 @@ class DosFiles {
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
 
+  // Regular files only; the open never blocks.
   std::optional<std::uint16_t> open_read(std::string_view name);
-  // Create or truncate with normal attributes. A symbolic link in the name's place is never
+  // Create or truncate with normal attributes (3Ch). A symbolic link in the name's place is never
   // followed: the call fails instead.
   std::optional<std::uint16_t> create(std::string_view name);
+  // Create a new file (5Bh): fails with kDosFileExists when anything has the name already, so a
+  // file it makes is the caller's own.
+  struct Created {
+    std::optional<std::uint16_t> handle;
+    std::uint16_t error = 0;  // when there is no handle
+  };
+  Created create_new(std::string_view name);
   // Each returns the count it moved (0 on a bad handle); a count is 16 bits wide, so at most
   // 65,535 bytes move per call.
   std::uint16_t read(std::uint16_t handle, std::span<std::uint8_t> into);

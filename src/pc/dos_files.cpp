@@ -48,11 +48,13 @@ DosFiles::~DosFiles() {
 std::optional<std::uint16_t> DosFiles::open_read(std::string_view name) {
   if (!plain_name(name)) return std::nullopt;
   const std::string path(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO or a device in the name's place must not hold the open up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  // DOS opens files only; a directory of that name is refused, as DOS refuses it.
+  // DOS opens files only: a directory, a FIFO or a device of that name is refused.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return std::nullopt;
   }
@@ -65,6 +67,27 @@ std::optional<std::uint16_t> DosFiles::create(std::string_view name) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return std::nullopt;
   return adopt(files_, next_, fd, "wb");
+}
+
+DosFiles::Created DosFiles::create_new(std::string_view name) {
+  Created created;
+  if (!plain_name(name)) {
+    created.error = kDosPathNotFound;
+    return created;
+  }
+  const std::string path(name);
+  // O_EXCL fails on anything in the name's place, a symbolic link included.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    created.error = errno == EEXIST ? kDosFileExists : kDosAccessDenied;
+    return created;
+  }
+  created.handle = adopt(files_, next_, fd, "wb");
+  if (!created.handle) {
+    ::unlink(path.c_str());
+    created.error = kDosTooManyOpenFiles;
+  }
+  return created;
 }
 
 std::uint16_t DosFiles::read(std::uint16_t handle, std::span<std::uint8_t> into) {

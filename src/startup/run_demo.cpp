@@ -5,6 +5,7 @@
 
 #include "services/fault.hpp"
 #include "startup/load_image.hpp"
+#include "startup/temporary_module.hpp"
 #include "closing/run_credits_scroller.hpp"
 #include "effects/animation/run_bordered_animation.hpp"
 #include "effects/animation/run_closing_lens_animation.hpp"
@@ -103,38 +104,10 @@ class DosFileBytes final : public FileBytes {
   std::optional<std::uint64_t> size_;
 };
 
-// The temporary module file: whatever ends the run, a file this run created does not outlive it.
-class TemporaryModule {
- public:
-  explicit TemporaryModule(pc::Pc& pc) : pc_(pc) {}
-  TemporaryModule(const TemporaryModule&) = delete;
-  TemporaryModule& operator=(const TemporaryModule&) = delete;
-  ~TemporaryModule() {
-    close();
-    remove();
-  }
-
-  // Create or truncate; a symbolic link in its place makes this fail rather than be followed.
-  std::optional<std::uint16_t> create() {
-    handle_ = pc_.files().create(kTemporaryModuleName);
-    exists_ = handle_.has_value();
-    return handle_;
-  }
-  void close() {
-    if (handle_) pc_.files().close(*handle_);
-    handle_.reset();
-  }
-  void remove() {
-    if (exists_) pc_.files().remove(kTemporaryModuleName);
-    exists_ = false;
-  }
-  bool exists() const { return exists_; }
-
- private:
-  pc::Pc& pc_;
-  std::optional<std::uint16_t> handle_;
-  bool exists_ = false;
-};
+void stop_clock(pc::Pc& pc, DemoRun& run) {
+  if (run.clock_running) run.clock.music_clock_stop(pc);
+  run.clock_running = false;
+}
 
 // The hooked timer tick must not outlive the run that hooked it.
 class ClockGuard {
@@ -143,10 +116,7 @@ class ClockGuard {
   ClockGuard(const ClockGuard&) = delete;
   ClockGuard& operator=(const ClockGuard&) = delete;
   ~ClockGuard() { stop(); }
-  void stop() {
-    if (run_.clock_running) run_.clock.music_clock_stop(pc_);
-    run_.clock_running = false;
-  }
+  void stop() { stop_clock(pc_, run_); }
 
  private:
   pc::Pc& pc_;
@@ -208,15 +178,22 @@ void open_stream(pc::Pc& pc, DemoRun& run) {
   pc.files().seek(run.stream, static_cast<std::int32_t>(run.stream_start), pc::SeekOrigin::start);
 }
 
-// Copies the next module to the temporary file and, with music on, has the player load it.
-bool pass_module(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run, std::uint32_t count) {
+// Copies the next module to the temporary file and, when the sound device answered, has the
+// player load it, whether or not the module before it loaded. A module that does not reach
+// `waits_for` is let go again: the effects it would pace would wait for ever.
+bool pass_module(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run, std::uint32_t count,
+                 std::optional<ModuleReach> waits_for) {
   TemporaryModule temporary(pc);
   const auto handle = temporary.create();
   copy_module(pc, run.stream, handle, run.transfer_segment, count);
   temporary.close();
   bool loaded = false;
-  if (run.music_on == 1 && temporary.exists()) loaded = player.player_load(kTemporaryModuleName);
+  if (run.player_ready && temporary.exists()) loaded = player.player_load(temporary.name());
   temporary.remove();
+  if (loaded && waits_for && !player.player_reaches(waits_for->order, waits_for->row)) {
+    player.player_free();
+    loaded = false;
+  }
   return loaded;
 }
 
@@ -240,7 +217,7 @@ void copy_module(pc::Pc& pc, std::uint16_t stream, std::optional<std::uint16_t> 
 void run_sequence(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run) {
   open_stream(pc, run);
 
-  run.module_loaded = pass_module(pc, player, run, kModule1Bytes);
+  run.module_loaded = pass_module(pc, player, run, kModule1Bytes, kModule1Reach);
   if (run.music_on == 1 && !run.module_loaded) give_up_music(pc, run);
 
   for (int call = 1; call <= 6; ++call) call_effect(pc, player, run, call);
@@ -252,8 +229,12 @@ void run_sequence(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run) {
   call_effect(pc, player, run, 14);
 
   if (run.module_loaded) player.player_free();
-  run.module_loaded = pass_module(pc, player, run, kModule2Bytes);
-  if (run.module_loaded) player.player_start(kPlayerModeStart);
+  run.module_loaded = pass_module(pc, player, run, kModule2Bytes, std::nullopt);
+  if (run.module_loaded) {
+    // Where the clock stood in for module 1, the player owns the position again.
+    stop_clock(pc, run);
+    player.player_start(kPlayerModeStart);
+  }
 
   call_effect(pc, player, run, 15);
 

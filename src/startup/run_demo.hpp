@@ -10,18 +10,28 @@
 #include "music/module_player.hpp"
 #include "pc/pc.hpp"
 #include "startup/clock/music_clock.hpp"
+#include "effects/animation/run_closing_lens_animation.hpp"
 #include "effects/landscape/run_square_tunnel.hpp"
 #include "startup/run_setup.hpp"
+#include "startup/temporary_module.hpp"
 
 namespace halcyone {
 
 inline constexpr std::string_view kProgramFileName = "halcyone.exe";
-inline constexpr std::string_view kTemporaryModuleName = "halcyone.tmp";
 inline constexpr std::uint32_t kModule1Bytes = 267'992;
 inline constexpr std::uint32_t kModule2Bytes = 173'535;
 // Everything appended behind the load image: module 1, the effects' data, module 2.
 inline constexpr std::uint32_t kPackBytes = 2'893'182;
 inline constexpr std::uint16_t kTransferParagraphs = 4'096;  // 64 KB
+
+// The furthest music position that the effects paced by a module wait for.
+struct ModuleReach {
+  std::uint8_t order;
+  std::uint8_t row;
+};
+// Module 1 paces effects 1 to 14, the last of which waits for the position where it stops the
+// music; module 2 plays under the credits, which wait for no position.
+inline constexpr ModuleReach kModule1Reach{kClosingStopOrder, kClosingStopRow};
 
 // What the driver carries through one run.
 struct DemoRun {

@@ -177,6 +177,35 @@ TEST_F(ModulePlayerTest, PublishesThePositionAsItPlaysAndStopKeepsIt) {
   EXPECT_EQ(pc.music_position().order.load(), 0);
 }
 
+// A module's order list is all the player will play: a position beyond it never comes.
+TEST_F(ModulePlayerTest, ReachesOnlyPositionsInsideTheOrderList) {
+  pc::Pc pc(profile_, host_);
+  ModulePlayer player(pc);
+  ASSERT_TRUE(player.player_init(22000));
+  EXPECT_FALSE(player.player_reaches(0, 0)) << "nothing loaded";
+  struct Case {
+    int orders;
+    std::uint8_t order, row;
+    bool reached;
+  };
+  const Case cases[] = {
+      {52, 51, 59, true}, {52, 51, 63, true}, {52, 51, 64, false}, {52, 52, 0, false},
+      {51, 51, 59, false}, {40, 39, 0, true}, {40, 51, 59, false}, {1, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.orders) + " orders, " + std::to_string(c.order) + ":" +
+                 std::to_string(c.row));
+    Song song;
+    song.patterns.resize(static_cast<std::size_t>(std::min(c.orders, 3)));
+    for (int i = 0; i < c.orders; ++i) song.orders.push_back(static_cast<std::uint8_t>(i % 3));
+    write_file("module.tmp", content::music::write_mod(song));
+    ASSERT_TRUE(player.player_load("module.tmp"));
+    EXPECT_EQ(player.player_reaches(c.order, c.row), c.reached);
+  }
+  player.player_free();
+  EXPECT_FALSE(player.player_reaches(0, 0));
+}
+
 TEST(ModuleSource, RendersSilenceUntilStartedAndAfterFree) {
   pc::MusicPosition position;
   ModuleSource source(position);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -135,6 +136,49 @@ TEST_F(DosFilesTest, CreateNeverFollowsASymbolicLink) {
   // Removing the name takes away the link, never what it points to.
   EXPECT_TRUE(files.remove("halcyone.tmp"));
   EXPECT_EQ(contents("target"), "keep me");
+}
+
+TEST_F(DosFilesTest, CreateNewMakesOnlyAFileOfItsOwn) {
+  put("taken", "the user's");
+  fs::create_symlink("taken", "link");
+  fs::create_symlink("absent", "dangling");
+  fs::create_directory("folder");
+  const auto stamp = fs::last_write_time("taken");
+  DosFiles files;
+  for (const char* name : {"taken", "link", "dangling", "folder"}) {
+    const auto created = files.create_new(name);
+    EXPECT_FALSE(created.handle) << name;
+    EXPECT_EQ(created.error, kDosFileExists) << name;
+  }
+  EXPECT_EQ(contents("taken"), "the user's");
+  EXPECT_EQ(fs::last_write_time("taken"), stamp);
+  EXPECT_FALSE(fs::exists("absent"));
+  EXPECT_EQ(files.create_new("sub/x").error, kDosPathNotFound);
+
+  const auto fresh = files.create_new("fresh");
+  ASSERT_TRUE(fresh.handle);
+  EXPECT_EQ(files.write(*fresh.handle, bytes_of("mine")), 4);
+  EXPECT_TRUE(files.close(*fresh.handle));
+  EXPECT_EQ(contents("fresh"), "mine");
+  EXPECT_EQ(files.create_new("fresh").error, kDosFileExists);
+}
+
+// A FIFO would block the open until a writer came, and a device would read forever.
+TEST_F(DosFilesTest, OpenTakesRegularFilesOnlyAndNeverBlocks) {
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  fs::create_symlink("/dev/zero", "device");
+  fs::create_symlink("fifo", "link-to-fifo");
+  put("plain", "data");
+  DosFiles files;
+  EXPECT_FALSE(files.open_read("fifo"));
+  EXPECT_FALSE(files.open_read("link-to-fifo"));
+  EXPECT_FALSE(files.open_read("device"));
+  const auto plain = files.open_read("plain");
+  ASSERT_TRUE(plain);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(files.read(*plain, {&byte, 1}), 1);
+  EXPECT_EQ(byte, 'd');
+  EXPECT_EQ(files.open_handles(), 1u);
 }
 
 TEST_F(DosFilesTest, OnlyPlainNamesInTheCurrentDirectory) {

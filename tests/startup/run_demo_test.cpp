@@ -139,7 +139,6 @@ TEST_P(Sequence, RunsEveryCallAtItsStreamPosition) {
   const SequenceCase& c = GetParam();
   testing::ScratchDirectory directory;
   testing::write_file("halcyone.exe", testing::original_program_file());
-  testing::write_file("halcyone.tmp", {'o', 'l', 'd'});  // truncated, used and removed
   pc::MachineProfile profile;
   profile.xms_free_kb = c.xms_kb;
   profile.sound_present = c.sound;
@@ -231,20 +230,114 @@ INSTANTIATE_TEST_SUITE_P(Driver, Sequence,
                                                         kClosingRecordKb}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Driver, ALinkInPlaceOfTheTemporaryFileIsNeitherFollowedNorLoaded) {
-  testing::ScratchDirectory directory;
-  testing::write_file("halcyone.exe", testing::original_program_file());
-  testing::write_file("victim", {'k', 'e', 'e', 'p'});
-  std::filesystem::create_symlink("victim", "halcyone.tmp");
-  const Outcome run = run_demo_in(pc::MachineProfile{}, "14");
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
-  EXPECT_EQ(run.status, 0);
-  std::ifstream victim("victim", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
-  EXPECT_TRUE(std::filesystem::is_symlink("halcyone.tmp"));
-  for (const auto& call : run.calls) EXPECT_FALSE(call.starts_with("player_load")) << call;
-  // The MusicClock stands in for the music, so the sequence still ends.
-  EXPECT_EQ(run.stream_end, kEndOfFile);
+std::vector<std::string> listing() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whatever stands where "halcyone.tmp" would go is the user's: it is neither truncated, written,
+// followed nor removed, and the modules go through a file of the run's own beside it.
+TEST(Driver, WhatStandsInPlaceOfTheTemporaryFileIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    void (*make)();
+  };
+  const Case cases[] = {
+      {"a file", [] { testing::write_file("halcyone.tmp", {'o', 'l', 'd'}); }},
+      {"a link to a file", [] { fs::create_symlink("victim", "halcyone.tmp"); }},
+      {"a dangling link", [] { fs::create_symlink("absent", "halcyone.tmp"); }},
+      {"a directory", [] { fs::create_directory("halcyone.tmp"); }},
+  };
+  std::vector<std::string> with_module_names = kMusicOnCalls;
+  for (auto& call : with_module_names) {
+    if (call == "player_load halcyone.tmp") call = "player_load halc0001.tmp";
+  }
+  for (const Case& c : cases) {
+    for (const char* keys : {"14", "2 "}) {
+      SCOPED_TRACE(std::string(c.name) + ", keys " + keys);
+      testing::ScratchDirectory directory;
+      testing::write_file("halcyone.exe", testing::original_program_file());
+      testing::write_file("victim", {'k', 'e', 'e', 'p'});
+      c.make();
+      const auto stamp = fs::symlink_status("halcyone.tmp").type() == fs::file_type::regular
+                             ? std::optional(fs::last_write_time("halcyone.tmp"))
+                             : std::nullopt;
+      const auto before = listing();
+      const Outcome run = run_demo_in(pc::MachineProfile{}, keys);
+
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.calls, keys[0] == '1' ? with_module_names : kMusicOffCalls);
+      EXPECT_EQ(run.stream_end, kEndOfFile);
+      EXPECT_EQ(listing(), before);
+      EXPECT_EQ(contents("victim"), "keep");
+      EXPECT_FALSE(fs::exists("absent"));
+      if (stamp) {
+        EXPECT_EQ(contents("halcyone.tmp"), "old");
+        EXPECT_EQ(fs::last_write_time("halcyone.tmp"), *stamp);
+      }
+    }
+  }
+}
+
+// The player loads a module only to play it through the positions its effects wait for; module 2
+// is still tried when module 1 is of no use, so the credits keep their music.
+TEST(Driver, AModuleThatCannotPaceItsEffectsGivesWayToTheClock) {
+  // Module 1 fails, module 2 plays under the credits.
+  auto calls_with = [](std::vector<std::string> for_module1) {
+    std::vector<std::string> calls = {"memory_manager_init", "player_init 22000"};
+    calls.insert(calls.end(), for_module1.begin(), for_module1.end());
+    calls.insert(calls.end(), {"player_load halcyone.tmp", "player_start 1", "player_stop",
+                               "player_free", "player_shutdown", "memory_manager_shutdown"});
+    return calls;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> module1;
+    std::vector<std::string> calls;
+  };
+  auto unsigned_module = testing::make_module(testing::kOriginalModule1, 52, 44);
+  unsigned_module[1'080] = 'X';
+  const Case cases[] = {
+      // A valid module whose 40 orders end before order 51, row 59: let go at once.
+      {"too few orders", testing::make_module(testing::kOriginalModule1, 40, 39),
+       calls_with({"player_load halcyone.tmp", "player_free"})},
+      {"not a module", unsigned_module, calls_with({"player_load halcyone.tmp"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDirectory directory;
+    auto file = testing::original_program_file();
+    std::copy(c.module1.begin(), c.module1.end(),
+              file.begin() + static_cast<std::ptrdiff_t>(testing::kOriginalImage));
+    testing::write_file("halcyone.exe", file);
+    const Outcome run = run_demo_in(pc::MachineProfile{}, "14");
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.calls, c.calls);
+    std::vector<RecordedEvent> leaves;
+    for (const auto& e : run.events) {
+      if (e.event.kind == Kind::leave) leaves.push_back(e);
+    }
+    ASSERT_EQ(leaves.size(), 15u);
+    // Paced by the clock: each effect ends on the order it waits for, not orders later as on the
+    // fixture's racing module.
+    for (int call = 1; call <= 13; ++call) {
+      EXPECT_EQ(leaves[static_cast<std::size_t>(call - 1)].order, kPlan[call - 1].end_order)
+          << call;
+    }
+    EXPECT_TRUE(run.clock_unhooked);
+    EXPECT_EQ(run.stream_end, kEndOfFile);
+  }
 }
 
 TEST(Driver, AMissingOrBrokenProgramFileEndsInTextModeWithAMessage) {

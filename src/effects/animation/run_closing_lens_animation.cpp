@@ -13,8 +13,6 @@ namespace {
 constexpr std::uint16_t kImageParagraphs = 4'000;
 constexpr std::uint16_t kFrameParagraphs = kClosingFrameBytes / 16;
 constexpr std::uint16_t kSmallMemoryClass = 2;
-constexpr std::uint8_t kStopOrder = 51;
-constexpr std::uint8_t kStopRow = 59;
 constexpr int kFadeOutSteps = 200;
 constexpr int kFadeOutWaits = 3;
 
@@ -63,7 +61,7 @@ void run_closing_lens_animation(pc::Pc& pc, music::ModulePlayer& player, std::ui
       if (music_position(pc).order == 0) break;
     }
     const Position position = music_position(pc);
-    if (position.order == kStopOrder && position.row >= kStopRow) {
+    if (position.order == kClosingStopOrder && position.row >= kClosingStopRow) {
       if (music_on == 1) player.player_stop();
       set_music_order(pc, 0);
     }

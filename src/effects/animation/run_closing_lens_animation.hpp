@@ -19,6 +19,10 @@ inline constexpr std::uint32_t kClosingAnimationFrames = 100;
 inline constexpr std::uint32_t kClosingAnimationBytes = 1'211'438;
 inline constexpr std::uint32_t kClosingRecordBytes = kClosingAnimationFrames * kClosingFrameBytes;
 
+// Where it stops module 1: the furthest position that any of the first fourteen effects waits for.
+inline constexpr std::uint8_t kClosingStopOrder = 51;
+inline constexpr std::uint8_t kClosingStopRow = 59;
+
 // Extended memory by MemoryClass: all of it with 4; with 2 only the first 64 KB of the animation
 // and room for one recorded frame.
 struct ClosingBlocks {

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "effects/animation/run_closing_lens_animation.hpp"
 #include "pc/costs.hpp"
 
 namespace halcyone {
@@ -22,7 +23,7 @@ struct RunProgress {
   int music_rows = 0;  // the farthest music position seen so far, in rows (order x 64 + row)
 };
 
-inline constexpr int kOpeningMusicRows = 51 * 64 + 59;
+inline constexpr int kOpeningMusicRows = kClosingStopOrder * 64 + kClosingStopRow;
 
 // The part of the run done at machine time `now`, 0 to 1.
 double run_fraction(const RunProgress& progress, pc::Nanos now);
