@@ -1,6 +1,7 @@
 #include "startup/run_demo.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -345,6 +346,7 @@ TEST(Driver, AMissingOrBrokenProgramFileEndsInTextModeWithAMessage) {
     const char* name;
     std::optional<std::vector<std::uint8_t>> file;
     std::string message;
+    bool fifo = false;  // a FIFO by that name, which would block an open that waits for a writer
   };
   std::vector<std::uint8_t> not_executable = testing::original_program_file();
   not_executable[0] = 'X';
@@ -353,11 +355,16 @@ TEST(Driver, AMissingOrBrokenProgramFileEndsInTextModeWithAMessage) {
       {"one byte short", testing::original_program_file(1),
        "ERROR: halcyone.exe is incomplete: its demo data is missing or cut short.\r\n"},
       {"no header", not_executable, "ERROR: halcyone.exe has no valid executable header.\r\n"},
+      {"a FIFO", std::nullopt, "ERROR: halcyone.exe not found in the current directory.\r\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::ScratchDirectory directory;
     if (c.file) testing::write_file("halcyone.exe", *c.file);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo("halcyone.exe", 0644), 0);
+    }
     const Outcome run = run_demo_in(pc::MachineProfile{}, "2 ");
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.console.ends_with(c.message)) << run.console;

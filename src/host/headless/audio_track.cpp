@@ -56,11 +56,12 @@ std::int64_t audio_frames_for(std::int64_t pictures, int rate) {
   return (2 * num + pc::kDotClockHz) / (2 * pc::kDotClockHz);
 }
 
-AudioTrack::AudioTrack(std::string path) : path_(std::move(path)) {}
+AudioTrack::AudioTrack(std::string path, std::string told_as)
+    : path_(std::move(path)), told_as_(told_as.empty() ? path_ : std::move(told_as)) {}
 
 std::optional<std::string> AudioTrack::open() {
   file_.open(path_, std::ios::binary | std::ios::trunc);
-  if (!file_) return "cannot write the audio " + path_;
+  if (!file_) return "cannot write the audio " + told_as_;
   const auto header = wav_header(kSilentTrackRate, 0);
   file_.write(header.data(), header.size());
   return std::nullopt;
@@ -117,21 +118,21 @@ void AudioTrack::add(pc::Nanos now, std::span<const std::int16_t> samples, int r
 }
 
 std::optional<std::string> AudioTrack::finish(std::int64_t pictures) {
-  if (!file_.is_open()) return "the audio " + path_ + " was never opened";
+  if (!file_.is_open()) return "the audio " + told_as_ + " was never opened";
   file_.close();
-  if (!file_) return "could not write the audio " + path_;
+  if (!file_) return "could not write the audio " + told_as_;
   if (!error_.empty()) return error_;
   const std::int64_t data = audio_frames_for(pictures, rate()) * kFrameBytes;
   if (data > 0xFFFF'FFFFLL - 36) return "the audio is too long for a WAV file";
   std::error_code error;
   // Cut what lies beyond the last picture, or pad with silence up to it.
   std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(kHeaderBytes + data), error);
-  if (error) return "could not write the audio " + path_;
+  if (error) return "could not write the audio " + told_as_;
   std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
   const auto header = wav_header(rate(), static_cast<std::uint32_t>(data));
   file.write(header.data(), header.size());
   file.close();
-  if (!file) return "could not write the audio " + path_;
+  if (!file) return "could not write the audio " + told_as_;
   return std::nullopt;
 }
 

@@ -21,7 +21,9 @@ std::int64_t audio_frames_for(std::int64_t pictures, int rate);
 
 class AudioTrack {
  public:
-  explicit AudioTrack(std::string path);
+  // `told_as` names the track in errors (by default its path): a capture's own side file is
+  // told as the output the user asked for.
+  explicit AudioTrack(std::string path, std::string told_as = {});
   AudioTrack(const AudioTrack&) = delete;
   AudioTrack& operator=(const AudioTrack&) = delete;
 
@@ -43,6 +45,7 @@ class AudioTrack {
   void write_silence(std::int64_t frames);
 
   std::string path_;
+  std::string told_as_;
   std::ofstream file_;
   std::string error_;
   std::optional<pc::Nanos> t0_;

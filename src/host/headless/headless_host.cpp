@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <utility>
 
+#include "host/headless/output_files.hpp"
 #include "host/headless/png_frame.hpp"
 
 namespace halcyone {
@@ -82,45 +85,60 @@ pc::KeyPress key_for(char c) {
 
 HeadlessHost::HeadlessHost(const HeadlessOptions& options, std::ostream& console,
                            std::ostream* progress, bool terminal)
-    : options_(options), console_(console), progress_(progress) {
+    : options_(options),
+      console_(console),
+      progress_(progress),
+      time_limit_(machine_time_limit(options)) {
   if (progress_ != nullptr && (terminal || options_.progress)) {
     bar_ = std::make_unique<ProgressBar>(*progress_, terminal, options_.to, options_.esc_after);
   }
 }
 
 HeadlessHost::~HeadlessHost() {
-  if (!temporary_track_.empty()) {
-    track_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(temporary_track_, ignored);
-  }
+  track_.reset();
+  temporary_track_.remove();
 }
 
 std::optional<std::string> HeadlessHost::open_sinks() {
+  // Every output is opened or checked here, before the run: an error names the option and the
+  // path as the user gave them.
+  auto refuse = [](std::string_view option, const std::string& path, const std::string& why) {
+    return std::string(option) + " " + path + ": " + why;
+  };
   if (!options_.timeline.empty()) {
     timeline_.open(options_.timeline, std::ios::binary | std::ios::trunc);
-    if (!timeline_) return "cannot write the timeline " + options_.timeline;
+    if (!timeline_) return refuse("--timeline", options_.timeline, std::strerror(errno));
   }
   if (!options_.frame_log.empty()) {
     frame_log_.open(options_.frame_log, std::ios::binary | std::ios::trunc);
-    if (!frame_log_) return "cannot write the frame log " + options_.frame_log;
+    if (!frame_log_) return refuse("--frame-log", options_.frame_log, std::strerror(errno));
     frame_log_ << "frame\tt\tcall\torder\trow\tscreen_crc\tdac_crc\n";
   }
-  for (const std::string* dir : {&options_.png_dir, &options_.raw_dir}) {
+  for (const auto& [option, dir] : {std::pair{"--png", &options_.png_dir},
+                                    std::pair{"--raw", &options_.raw_dir}}) {
     if (dir->empty()) continue;
-    std::error_code error;
-    std::filesystem::create_directories(*dir, error);
-    if (!std::filesystem::is_directory(*dir, error)) return "cannot make the directory " + *dir;
+    if (auto why = prepare_output_directory(*dir)) return refuse(option, *dir, *why);
   }
-  if (!options_.video.empty() || !options_.wav.empty()) {
-    std::string path = options_.wav;
-    if (path.empty()) path = temporary_track_ = options_.video + ".audio.wav";
-    track_ = std::make_unique<AudioTrack>(path);
-    if (auto error = track_->open()) return error;
+  for (const auto& [option, file] : {std::pair{"--video", &options_.video},
+                                     std::pair{"--contact-sheet", &options_.contact_sheet}}) {
+    if (file->empty()) continue;
+    if (auto why = check_output_file(*file)) return refuse(option, *file, *why);
+  }
+  if (!options_.wav.empty()) {
+    track_ = std::make_unique<AudioTrack>(options_.wav);
+    if (track_->open()) return refuse("--wav", options_.wav, std::strerror(errno));
+  } else if (!options_.video.empty()) {
+    // The video's own track, in a side file of the run's own that goes when the run ends.
+    if (auto why = temporary_track_.create(options_.video, "audio", ".wav")) {
+      return refuse("--video", options_.video, *why);
+    }
+    track_ = std::make_unique<AudioTrack>(temporary_track_.path(),
+                                          "of the video " + options_.video);
+    if (track_->open()) return refuse("--video", options_.video, std::strerror(errno));
   }
   if (!options_.video.empty()) {
     video_ = std::make_unique<VideoSink>(options_.video);
-    if (auto error = video_->open()) return error;
+    if (auto error = video_->open()) return refuse("--video", options_.video, *error);
   }
   if (!options_.contact_sheet.empty()) sheet_ = std::make_unique<ContactSheet>();
   return std::nullopt;
@@ -151,11 +169,7 @@ std::optional<std::string> HeadlessHost::finish() {
       error = video_->finish(track_->path());
       if (!failure) failure = error;
     }
-    if (!temporary_track_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary_track_, ignored);
-      temporary_track_.clear();
-    }
+    temporary_track_.remove();
   }
   if (sheet_) {
     auto error = sheet_->write(options_.contact_sheet);
@@ -192,6 +206,10 @@ void HeadlessHost::on_time(pc::Nanos now) {
   if (stopped_) return;
   if (const int signal_number = stop_signal.load(); signal_number != 0) {
     stop(128 + signal_number, "halcyone-render: interrupted");
+  }
+  if (now > time_limit_) {
+    stop(1, "halcyone-render: machine time passed " + format_seconds(time_limit_) +
+                " s (--max-seconds) and the run has not ended");
   }
   if (options_.to && now > *options_.to) {
     stop(0, "halcyone-render: stopped at " + format_seconds(*options_.to) + " s");

@@ -15,6 +15,7 @@
 #include "host/headless/audio_track.hpp"
 #include "host/headless/contact_sheet.hpp"
 #include "host/headless/headless_options.hpp"
+#include "host/headless/output_files.hpp"
 #include "host/headless/progress_bar.hpp"
 #include "host/headless/video_sink.hpp"
 #include "pc/pc.hpp"
@@ -65,6 +66,7 @@ class HeadlessHost final : public pc::Host {
   HeadlessOptions options_;
   std::ostream& console_;
   std::ostream* progress_;
+  pc::Nanos time_limit_;
   pc::Pc* pc_ = nullptr;
   std::size_t next_key_ = 0;
   int call_ = 0;
@@ -80,7 +82,7 @@ class HeadlessHost final : public pc::Host {
   std::int64_t pictures_ = 0;
   pc::Nanos last_time_ = 0;
   std::unique_ptr<AudioTrack> track_;
-  std::string temporary_track_;  // the track of a video without --wav, removed at the end
+  SideFile temporary_track_;  // the track of a video without --wav, removed at the end
   std::unique_ptr<VideoSink> video_;
   std::unique_ptr<ContactSheet> sheet_;
   std::unique_ptr<ProgressBar> bar_;

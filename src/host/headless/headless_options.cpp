@@ -44,6 +44,10 @@ std::optional<pc::Nanos> parse_seconds(std::string_view text) {
   return *seconds * 1'000'000'000 + nanos;
 }
 
+pc::Nanos machine_time_limit(const HeadlessOptions& options) {
+  return options.max_seconds.value_or(2 * (kSequenceBeforeCredits + options.esc_after));
+}
+
 std::string format_seconds(pc::Nanos t) {
   char text[32];
   std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(t / 1'000'000'000),
@@ -73,6 +77,8 @@ std::string_view headless_usage() {
          "  --wav FILE           the music alone, in step with the video\n"
          "  --contact-sheet FILE a PNG with a thumbnail from the middle of every effect\n"
          "  --progress           a progress bar on standard error (default: on a terminal)\n"
+         "  --max-seconds S      stop with status 1 when machine time passes S\n"
+         "                       (default: twice the whole demo)\n"
          "The exit status is the program's; 2 when it waits for a key that --keys lacks.\n";
 }
 
@@ -104,7 +110,7 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     constexpr std::string_view kWithValue[] = {
         "--keys",      "--esc-after", "--low-kb", "--cpu",   "--display", "--xms-kb", "--timeline",
         "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to",
-        "--video",     "--wav",       "--contact-sheet"};
+        "--video",     "--wav",       "--contact-sheet", "--max-seconds"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue)) {
       return refuse(std::string(name) + ": unknown option");
     }
@@ -113,15 +119,18 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     const std::string bad = std::string(name) + ": invalid value '" + std::string(value) + "'";
     if (name == "--keys") {
       options.keys = value;
-    } else if (name == "--esc-after" || name == "--from" || name == "--to") {
+    } else if (name == "--esc-after" || name == "--from" || name == "--to" ||
+               name == "--max-seconds") {
       const auto t = parse_seconds(value);
       if (!t) return refuse(bad);
       if (name == "--esc-after")
         options.esc_after = *t;
       else if (name == "--from")
         options.from = t;
-      else
+      else if (name == "--to")
         options.to = t;
+      else
+        options.max_seconds = t;
     } else if (name == "--low-kb") {
       const auto kb = parse_number<std::uint32_t>(value, 0, kMostLowKb);
       if (!kb) return refuse(bad);

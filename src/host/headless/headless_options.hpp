@@ -26,7 +26,15 @@ struct HeadlessOptions {
   std::string wav;            // the audio track alone
   std::string contact_sheet;  // one PNG: a thumbnail from the middle of every effect
   bool progress = false;      // a progress bar on the error stream even when it is no terminal
+  // Machine time past which the run stops with status 1; by default twice the whole demo.
+  std::optional<pc::Nanos> max_seconds;
 };
+
+// Effects 1 to 14 take about 368 machine seconds, with music or without; the credits then run
+// until Esc.
+inline constexpr pc::Nanos kSequenceBeforeCredits = 368'000'000'000;
+// Twice the whole demo, unless the options say otherwise: a run that gets there does not end.
+pc::Nanos machine_time_limit(const HeadlessOptions& options);
 
 struct ParsedOptions {
   std::optional<HeadlessOptions> options;  // nothing on an error or a request for help

@@ -158,7 +158,6 @@ void snapshot_rgb(const pc::VgaSnapshot& frame, std::span<std::uint8_t> rgb) {
 
 VideoSink::VideoSink(std::string path) : path_(std::move(path)) {
   container_ = video_container(path_).value_or(VideoContainer::mp4);
-  pictures_path_ = path_ + ".pictures" + std::string(extension_of(container_));
 }
 
 VideoSink::~VideoSink() {
@@ -167,14 +166,16 @@ VideoSink::~VideoSink() {
     if (pipe_ >= 0) ::close(pipe_);
     ::kill(encoder_, SIGTERM);
     wait_for(encoder_);
-    std::error_code ignored;
-    std::filesystem::remove(pictures_path_, ignored);
   }
   if (!log_path_.empty()) ::unlink(log_path_.c_str());
   if (sigpipe_saved_) ::sigaction(SIGPIPE, &old_sigpipe_, nullptr);
 }
 
 std::optional<std::string> VideoSink::open() {
+  // The pictures go to a file of the run's own beside the video, so that ffmpeg, told to write
+  // over it, never writes over a file of the user's.
+  if (auto error = pictures_.create(path_, "pictures", extension_of(container_))) return error;
+  pictures_path_ = pictures_.path();
   std::string log = (std::filesystem::temp_directory_path() / "halcyone-ffmpeg-XXXXXX").string();
   const int log_fd = ::mkstemp(log.data());
   if (log_fd < 0) return "cannot make a log file for ffmpeg";
@@ -251,7 +252,7 @@ std::optional<std::string> VideoSink::finish(const std::string& audio_path) {
       std::filesystem::remove(path_, ignored);
     }
   }
-  std::filesystem::remove(pictures_path_, ignored);
+  pictures_.remove();
   if (sigpipe_saved_) {
     ::sigaction(SIGPIPE, &old_sigpipe_, nullptr);
     sigpipe_saved_ = false;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/headless/output_files.hpp"
 #include "pc/vga.hpp"
 
 namespace halcyone {
@@ -64,6 +65,7 @@ class VideoSink {
 
   std::string path_;
   VideoContainer container_ = VideoContainer::mp4;
+  SideFile pictures_;
   std::string pictures_path_;
   std::string log_path_;
   pid_t encoder_ = -1;

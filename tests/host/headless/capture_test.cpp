@@ -301,7 +301,15 @@ TEST(VideoSink, AnEncoderThatCannotRunOrWriteIsReported) {
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("ffmpeg"), std::string::npos) << *error;
   }
-  VideoSink sink((directory.path() / "missing" / "video.mkv").string());
+  {
+    // Nowhere to put its pictures: refused at once, naming the video.
+    const std::string path = (directory.path() / "missing" / "video.mkv").string();
+    VideoSink sink(path);
+    const auto error = sink.open();
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(path), std::string::npos) << *error;
+  }
+  VideoSink sink("video.mkv");
   ASSERT_FALSE(sink.open());
   for (int i = 0; i < 3; ++i) sink.write(numbered_frame(i));
   const auto error = sink.finish("no.wav");
@@ -319,7 +327,10 @@ TEST(VideoSink, AnEncoderThatCannotRunOrWriteIsReported) {
   host.refresh(numbered_frame(1));
   EXPECT_TRUE(host.finish());
   EXPECT_FALSE(std::filesystem::exists("empty.mp4"));
-  EXPECT_FALSE(std::filesystem::exists("empty.mp4.audio.wav"));
+  // Nothing but the video's own side files could be there, and they are gone.
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("empty.mp4")) << entry.path();
+  }
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ TEST(HeadlessOptions, ParsesEveryOption) {
       parse({"--keys",     "14",        "--esc-after", "2.5",      "--low-kb", "490",  "--cpu",
              "286",        "--display", "none",        "--no-xms", "--xms-kb", "999",  "--no-sound",
              "--timeline", "t.jsonl",   "--frame-log", "f.tsv",    "--png",    "p",    "--raw",
-             "r",          "--every",   "7",           "--from",   "1",        "--to", "3.25"});
+             "r",          "--every",   "7",           "--from",   "1",        "--to", "3.25",
+             "--max-seconds", "90"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const HeadlessOptions& o = *parsed.options;
   EXPECT_EQ(o.keys, "14");
@@ -53,11 +54,15 @@ TEST(HeadlessOptions, ParsesEveryOption) {
   EXPECT_EQ(o.every, 7);
   EXPECT_EQ(o.from, 1'000'000'000);
   EXPECT_EQ(o.to, 3'250'000'000);
+  EXPECT_EQ(machine_time_limit(o), 90'000'000'000);
 
   const auto defaults = parse({});
   ASSERT_TRUE(defaults.options);
   EXPECT_EQ(defaults.options->esc_after, 20'000'000'000);
   EXPECT_EQ(defaults.options->every, 1);
+  // Twice the whole demo, and longer when Esc comes later.
+  EXPECT_EQ(machine_time_limit(*defaults.options), 776'000'000'000);
+  EXPECT_EQ(machine_time_limit(*parse({"--esc-after", "100"}).options), 936'000'000'000);
   EXPECT_EQ(parse({"--display", "vga-mono"}).options->profile.display_code, 7);
   EXPECT_EQ(parse({"--display", "ega"}).options->profile.display_code, 4);
   EXPECT_TRUE(parse({"--help"}).help);
@@ -77,6 +82,7 @@ TEST(HeadlessOptions, RefusesBadCommandLines) {
       {"--to", "1."},
       {"--from", "3", "--to", "2"},
       {"--timeline", ""},
+      {"--max-seconds", "-1"},
   };
   for (const auto& args : bad) {
     const auto parsed = parse(args);
@@ -140,6 +146,24 @@ TEST(HeadlessHost, EscGoesDownAfterTheClosingEffectStartsAndToStopsOnce) {
   host.on_time(10'000);  // --to itself is still inside the run
   EXPECT_THROW(host.on_time(10'001), pc::HostStop);
   EXPECT_NO_THROW(host.on_time(10'002));
+}
+
+// A run that never ends (a module or data that the effects wait on in vain) stops by itself.
+TEST(HeadlessHost, MachineTimePastTheLimitStopsTheRunWithStatus1) {
+  HeadlessOptions options;
+  options.max_seconds = 5'000;
+  std::ostringstream console;
+  HeadlessHost host(options, console);
+  EXPECT_NO_THROW(host.on_time(5'000));
+  try {
+    host.on_time(5'001);
+    FAIL() << "no stop";
+  } catch (const pc::HostStop& stop) {
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_NE(stop.message.find("--max-seconds"), std::string::npos) << stop.message;
+    EXPECT_EQ(stop.message.find('\n'), std::string::npos);
+  }
+  EXPECT_NO_THROW(host.on_time(5'002));  // the run unwinds without another stop
 }
 
 TEST(HeadlessHost, TimelineLines) {
@@ -311,6 +335,92 @@ TEST(RunHeadless, ABreatherIsCalledNowAndThenAndChangesNothing) {
   ASSERT_EQ(run_headless(options, program, out, err, [&breaths] { ++breaths; }), 0);
   EXPECT_GT(breaths, 0);
   EXPECT_EQ(read_text("breathing.tsv"), read_text("plain.tsv"));
+}
+
+// Every output is checked before the run: one that cannot be written stops the renderer at once
+// with the usage status, naming the option and the path, and nothing of the run happens.
+TEST(RunHeadless, AnOutputThatCannotBeWrittenIsRefusedBeforeTheRun) {
+  testing::ScratchDirectory directory;
+  testing::write_file("halcyone.exe", testing::original_program_file());
+  testing::write_file("a-file", {'x'});
+  std::filesystem::create_directory("a-directory");
+  struct Case {
+    const char* option;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"--timeline", "missing/t.jsonl"},      {"--frame-log", "a-directory"},
+      {"--png", "a-file/frames"},             {"--raw", "a-file"},
+      {"--wav", "missing/music.wav"},         {"--video", "missing/video.mkv"},
+      {"--video", "a-directory.mkv/x.mp4"},   {"--contact-sheet", "missing/sheet.png"},
+      {"--contact-sheet", "a-directory"},
+  };
+  const auto before = std::distance(std::filesystem::recursive_directory_iterator("."),
+                                    std::filesystem::recursive_directory_iterator{});
+  const auto program = [](pc::Pc& pc) { return run_program(pc); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.path);
+    const std::string_view args[] = {"--keys", "2 ", c.option, c.path};
+    const auto parsed = parse_headless_options(args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    std::ostringstream out, err;
+    EXPECT_EQ(run_headless(*parsed.options, program, out, err), kUsageStatus);
+    const std::string said = err.str();
+    EXPECT_TRUE(said.starts_with("halcyone-render: " + std::string(c.option) + " " + c.path + ": "))
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(out.str(), "") << "the run started";
+    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator("."),
+                            std::filesystem::recursive_directory_iterator{}),
+              before);
+  }
+}
+
+// A capture's side files are the run's own: files of the user's with the names such files once
+// had keep their bytes, and nothing of the run's is left behind, whether the video is made or not.
+TEST(RunHeadless, AVideosSideFilesNeverTouchTheUsersFiles) {
+  testing::ScratchDirectory directory;
+  testing::write_file("halcyone.exe", testing::original_program_file());
+  const std::vector<std::uint8_t> mine = {'m', 'i', 'n', 'e'};
+  for (const char* name : {"v.mkv.audio.wav", "v.mkv.pictures.mkv", "empty.mkv.audio.wav",
+                           "empty.mkv.pictures.mkv"}) {
+    testing::write_file(name, mine);
+  }
+  auto listing = [] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+
+  const auto program = [](pc::Pc& pc) { return run_program(pc); };
+  HeadlessOptions options;
+  options.keys = "2 ";
+  options.to = 300'000'000;
+  options.video = "v.mkv";
+  std::ostringstream out, err;
+  ASSERT_EQ(run_headless(options, program, out, err), 0) << err.str();
+  EXPECT_GT(std::filesystem::file_size("v.mkv"), 0u);
+
+  // No refresh in the window: no video, and the error names it, not a file of its own.
+  options.video = "empty.mkv";
+  options.from = 1'000;
+  options.to = 2'000;
+  std::ostringstream out2, err2;
+  EXPECT_EQ(run_headless(options, program, out2, err2), 1);
+  EXPECT_NE(err2.str().find("empty.mkv"), std::string::npos) << err2.str();
+  EXPECT_EQ(err2.str().find("empty.mkv."), std::string::npos) << err2.str();
+
+  auto after = listing();
+  after.erase(std::remove(after.begin(), after.end(), "v.mkv"), after.end());
+  EXPECT_EQ(after, before);
+  for (const char* name : {"v.mkv.audio.wav", "v.mkv.pictures.mkv", "empty.mkv.audio.wav",
+                           "empty.mkv.pictures.mkv"}) {
+    EXPECT_EQ(read_text(name), "mine") << name;
+  }
 }
 
 }  // namespace
