@@ -2,10 +2,11 @@
 # When the temporary module file cannot be made in the current directory, the demo still plays
 # the whole sequence with music chosen: the music falls back to the timer-driven clock, so the
 # run keeps exactly the timeline of a run with music off, and the directory is left as it was.
+# A directory standing where "halcyone.tmp" would go only takes that name: the modules go through
+# a file of the run's own beside it, and the run keeps the timeline of a run with music.
 #
-# Root may write anywhere, so the cases are ones that stop root too: a directory already standing
-# where "halcyone.tmp" would go; and, run as an unprivileged user (the current one, or "nobody"
-# through setpriv when this runs as root), a directory without write permission.
+# Root may write anywhere, so the unwritable directory is tried as an unprivileged user (the
+# current one, or "nobody" through setpriv when this runs as root).
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
@@ -25,11 +26,14 @@ run() {
   [[ $status -eq 0 ]] || { tail -n 20 "$out/err.txt" >&2; fail "$out: exit status $status"; }
 }
 
-# The reference: music off, in a directory the program may write.
-mkdir -p "$work/reference" "$work/reference-out"
-cp "$program" "$work/reference/"
-run "$work/reference" "$work/reference-out" "2 "
-grep -q '"event":"exit".*"status":0' "$work/reference-out/timeline.json" || fail "reference run did not end"
+# The references: music off and on, in a directory the program may write.
+for keys in off on; do
+  mkdir -p "$work/reference-$keys" "$work/reference-$keys-out"
+  cp "$program" "$work/reference-$keys/"
+  run "$work/reference-$keys" "$work/reference-$keys-out" "$([[ $keys == on ]] && echo 14 || echo '2 ')"
+  grep -q '"event":"exit".*"status":0' "$work/reference-$keys-out/timeline.json" ||
+    fail "reference run with music $keys did not end"
+done
 
 cases=("directory-in-the-way")
 if [[ $(id -u) -ne 0 ]]; then
@@ -59,8 +63,10 @@ for name in "${cases[@]}"; do
   run "$dir" "$out" "14" "${prefix[@]}"
   [[ $(listing "$dir") == "$before" ]] || fail "$name: the directory changed"
   grep -q '^{"event":"setup","music_on":1,' "$out/timeline.json" || fail "$name: music was not chosen"
-  diff <(grep -v '"event":"setup"' "$work/reference-out/timeline.json") \
+  paced=off
+  [[ $name == directory-in-the-way ]] && paced=on
+  diff <(grep -v '"event":"setup"' "$work/reference-$paced-out/timeline.json") \
     <(grep -v '"event":"setup"' "$out/timeline.json") >"$out/diff.txt" ||
-    { head -n 20 "$out/diff.txt" >&2; fail "$name: the run was not paced like a run with music off"; }
-  echo "ok: $name: all 15 effects played, paced by the clock, the directory untouched"
+    { head -n 20 "$out/diff.txt" >&2; fail "$name: the run was not paced like a run with music $paced"; }
+  echo "ok: $name: all 15 effects played, paced as with music $paced, the directory untouched"
 done
