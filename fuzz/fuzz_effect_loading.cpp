@@ -101,16 +101,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = in.u8();
   const bool repeat = (flags & 1) != 0;
   const std::uint16_t memory_class = (flags & 2) != 0 ? 2 : 4;
-  const bool to_the_end = (flags & 4) != 0;
-  const int budget = in.u8() % 64;   // refreshes at the input's pace
+  // Every frame costs a millisecond or more under the sanitizers, so most runs stop after a few
+  // of them; one in four goes on to the effect's end, fades and all.
+  const bool to_the_end = (flags & 12) == 12;
+  const int budget = in.u8() % 8;    // refreshes at the input's pace
   const int pace = in.u8() % 4;      // rows a refresh meanwhile (a player moves about 1/8)
   const auto payload = in.rest();
 
   const std::size_t share = content::kPackLayout[static_cast<std::size_t>(effect.call)].bytes();
   std::vector<std::uint8_t> file(payload.begin(), payload.end());
   if (repeat && !file.empty()) {
+    // Doubling copies: a loop over every byte of a share of a megabyte would cost more than the
+    // effect under test.
     file.resize(share + kSentinelBytes);
-    for (std::size_t i = payload.size(); i < file.size(); ++i) file[i] = payload[i % payload.size()];
+    for (std::size_t done = payload.size(); done < file.size(); done *= 2) {
+      std::copy_n(file.begin(), std::min(done, file.size() - done),
+                  file.begin() + static_cast<std::ptrdiff_t>(done));
+    }
   }
   write_share(file);
   const std::uint64_t expected_position = std::min<std::uint64_t>(file.size(), share);

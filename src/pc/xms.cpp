@@ -51,7 +51,7 @@ XmsDriver::Result XmsDriver::allocate(std::uint16_t kb) {
     ++next_handle_;
   }
   const std::uint16_t handle = next_handle_++;
-  blocks_.emplace(handle, std::vector<std::uint8_t>(std::size_t{kb} * 1024));
+  blocks_.emplace(handle, ZeroedBytes(std::size_t{kb} * 1024));
   free_kb_ -= kb;
   r.ok = true;
   r.value = handle;

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "pc/memory.hpp"
+
 namespace halcyone::pc {
 
 class ConventionalMemory;
@@ -53,7 +55,7 @@ class XmsDriver {
   std::uint32_t free_kb_;
   ConventionalMemory& memory_;
   DosMemory& dos_;
-  std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;
+  std::map<std::uint16_t, ZeroedBytes> blocks_;
   std::uint16_t next_handle_ = 1;
 };
 
