@@ -101,9 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = in.u8();
   const bool repeat = (flags & 1) != 0;
   const std::uint16_t memory_class = (flags & 2) != 0 ? 2 : 4;
-  // Every frame costs a millisecond or more under the sanitizers, so most runs stop after a few
-  // of them; one in four goes on to the effect's end, fades and all.
-  const bool to_the_end = (flags & 12) == 12;
+  // Loading and a first frame take about a millisecond under the sanitizers, an effect's whole
+  // ending (its fades) tens of them: most runs stop after a few frames, one in eight goes on to
+  // the end.
+  const bool to_the_end = (flags & 0x1C) == 0x1C;
   const int budget = in.u8() % 8;    // refreshes at the input's pace
   const int pace = in.u8() % 4;      // rows a refresh meanwhile (a player moves about 1/8)
   const auto payload = in.rest();
