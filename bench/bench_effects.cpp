@@ -45,7 +45,10 @@ class TimingHost final : public pc::Host {
     return key_for(kKeys[next_key_++]);
   }
   void on_time(pc::Nanos now) override {
-    if (esc_at_ && now >= *esc_at_ && pc_ != nullptr) pc_->set_keyboard_port(1);
+    if (esc_at_ && now >= *esc_at_ && pc_ != nullptr) {
+      pc_->push_scan_code(1);  // pressed once and held
+      esc_at_.reset();
+    }
     if (now > kGiveUpAfter) throw pc::HostStop{99, "the run did not end"};
   }
   void program_event(const pc::ProgramEvent& event) override {

@@ -32,6 +32,8 @@ bool dac_port(std::uint16_t port) {
 
 constexpr Nanos kNever = std::numeric_limits<Nanos>::max();
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+// The controller's buffer; a keyboard whose codes find it full drops them, as a real one does.
+constexpr std::size_t kKeyboardBufferCodes = 16;
 
 }  // namespace
 
@@ -154,7 +156,7 @@ std::uint8_t Pc::in8(std::uint16_t port) {
       return value;
     }
     case kKeyboardDataPort:
-      return keyboard_port_.load();
+      return read_keyboard_port();
     default:
       return 0xFF;
   }
@@ -196,6 +198,28 @@ void Pc::in8_block(std::uint16_t port, std::span<std::uint8_t> into) {
   spend(static_cast<Nanos>(into.size()) * kDacPortAccess);
 }
 
+void Pc::push_scan_code(std::uint8_t scan_code) {
+  const std::lock_guard lock(keyboard_mutex_);
+  if (keyboard_port_read_ && keyboard_queue_.empty()) {
+    keyboard_port_ = scan_code;
+    keyboard_port_read_ = false;
+  } else if (keyboard_queue_.size() < kKeyboardBufferCodes) {
+    keyboard_queue_.push_back(scan_code);
+  }
+}
+
+std::uint8_t Pc::read_keyboard_port() {
+  const std::lock_guard lock(keyboard_mutex_);
+  const std::uint8_t code = keyboard_port_;
+  keyboard_port_read_ = true;
+  if (!keyboard_queue_.empty()) {
+    keyboard_port_ = keyboard_queue_.front();
+    keyboard_queue_.pop_front();
+    keyboard_port_read_ = false;
+  }
+  return code;
+}
+
 // --- BIOS ------------------------------------------------------------------------------------------
 
 void Pc::bios_set_video_mode(std::uint8_t mode) {
@@ -230,7 +254,13 @@ DisplayCombination Pc::bios_display_combination() {
   return d;
 }
 
-KeyPress Pc::bios_wait_key() { return host_.wait_key(); }
+KeyPress Pc::bios_wait_key() {
+  const KeyPress key = host_.wait_key();
+  // The timer ran on while the BIOS waited: the ticks of the wait fall to whatever handler is
+  // hooked now (before the music clock, the default one, which does nothing).
+  if (host_.real_time()) idle_until(host_.real_now());
+  return key;
+}
 
 // --- Video memory ----------------------------------------------------------------------------------
 

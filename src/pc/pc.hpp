@@ -1,8 +1,9 @@
 #pragma once
 // The simulated PC: one owned object per machine, no globals. The program reaches DOS, the BIOS,
 // the VGA, the XMS driver, the keyboard controller and the sound card only through it.
-#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -106,7 +107,9 @@ class Pc {
   XmsDriver::Result xms_move(std::span<const std::uint8_t, 16> descriptor);
 
   // --- Keyboard controller ----------------------------------------------------------------------
-  void set_keyboard_port(std::uint8_t scan_code) { keyboard_port_.store(scan_code); }
+  // A scan code from the keyboard (any thread). Codes queue as in the controller's buffer; each
+  // stays on port 60h until the program has read the port once, and the last one stays there.
+  void push_scan_code(std::uint8_t scan_code);
 
   // --- Sound --------------------------------------------------------------------------------------
   MusicPosition& music_position() { return music_position_; }
@@ -117,6 +120,7 @@ class Pc {
 
  private:
   void advance_to(Nanos target);
+  std::uint8_t read_keyboard_port();
   void deliver_timer_tick();
   void render_audio_until(Nanos t);
   Nanos audio_chunk_end(std::int64_t chunk) const;
@@ -135,7 +139,11 @@ class Pc {
   InterruptVectors vectors_;
   Vga vga_;
   XmsDriver xms_;
-  std::atomic<std::uint8_t> keyboard_port_{0};
+  // The host's thread pushes while the program's reads.
+  std::mutex keyboard_mutex_;
+  std::uint8_t keyboard_port_ = 0;
+  bool keyboard_port_read_ = true;  // the code on the port was read: the next one replaces it
+  std::deque<std::uint8_t> keyboard_queue_;
   MusicPosition music_position_;
 
   // Virtual-time audio: frames rendered since the output opened at audio_start_.

@@ -172,7 +172,7 @@ struct Rig {
       shown.emplace_back(vram.begin(), vram.end());
       if (shown.size() == 1) first_dac = pc.vga().dac();
       if (const auto key = keys_after.find(shown.size() - 1); key != keys_after.end()) {
-        pc.set_keyboard_port(key->second);
+        pc.push_scan_code(key->second);
       }
       if (shown.size() > 5'000) throw pc::HostStop{1, "Esc never ended the scroller"};
     };

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "pc/fake_host.hpp"
 #include "pc/pc.hpp"
 
@@ -88,12 +92,72 @@ TEST(Dos, TerminateUnwindsWithTheStatus) {
   }
 }
 
-TEST(Ports, KeyboardAndUnknown) {
+// Pushes and reads of port 60h in turn: 0 is no code; reads lists what each read returns.
+TEST(Ports, KeyboardCodesQueueUntilReadAndTheLastStays) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> pushes;  // all pushed before the first read
+    std::vector<std::uint8_t> reads;
+  };
+  std::vector<std::uint8_t> flood;
+  for (int i = 1; i <= 20; ++i) flood.push_back(static_cast<std::uint8_t>(i));
+  std::vector<std::uint8_t> kept(flood.begin(), flood.begin() + 17);
+  kept.push_back(17);
+  const Case cases[] = {
+      {"nothing yet", {}, {0, 0}},
+      {"a tap: press and release both arrive", {0x26, 0xA6}, {0x26, 0xA6, 0xA6}},
+      {"a held key reads on", {0x39}, {0x39, 0x39, 0x39}},
+      {"two taps in order", {0x26, 0xA6, 0x01, 0x81}, {0x26, 0xA6, 0x01, 0x81, 0x81}},
+      {"a full buffer drops what comes after", flood, kept},
+  };
+  for (const Case& c : cases) {
+    testing::FakeHost host;
+    Pc pc(MachineProfile{}, host);
+    for (const std::uint8_t code : c.pushes) pc.push_scan_code(code);
+    std::vector<std::uint8_t> got;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) got.push_back(pc.in8(kKeyboardDataPort));
+    EXPECT_EQ(got, c.reads) << c.name;
+  }
+}
+
+TEST(Ports, AKeyPushedAfterTheReadReplacesTheLastCode) {
   testing::FakeHost host;
   Pc pc(MachineProfile{}, host);
-  EXPECT_EQ(pc.in8(kKeyboardDataPort), 0);
-  pc.set_keyboard_port(0x81);
+  pc.push_scan_code(0x26);
+  EXPECT_EQ(pc.in8(kKeyboardDataPort), 0x26);
+  pc.push_scan_code(0xA6);
+  EXPECT_EQ(pc.in8(kKeyboardDataPort), 0xA6);
+  pc.push_scan_code(0x01);
+  pc.push_scan_code(0x81);
+  EXPECT_EQ(pc.in8(kKeyboardDataPort), 0x01);
   EXPECT_EQ(pc.in8(kKeyboardDataPort), 0x81);
+}
+
+// The main thread pushes while the program thread polls: every code arrives once, in order.
+TEST(Ports, KeyboardCodesFromAnotherThreadArriveInOrder) {
+  testing::FakeHost host;
+  Pc pc(MachineProfile{}, host);
+  std::atomic<std::size_t> taken{0};
+  std::thread typist([&] {
+    for (std::size_t i = 1; i <= 200; ++i) {
+      // Never more than the buffer holds ahead of the reader.
+      while (i > taken.load() + 8) std::this_thread::yield();
+      pc.push_scan_code(static_cast<std::uint8_t>(i));
+    }
+  });
+  std::vector<std::uint8_t> seen;
+  while (seen.size() < 200) {
+    const std::uint8_t code = pc.in8(kKeyboardDataPort);
+    if (code != 0 && (seen.empty() || seen.back() != code)) seen.push_back(code);
+    taken.store(seen.size());
+  }
+  typist.join();
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i + 1);
+}
+
+TEST(Ports, UnknownPorts) {
+  testing::FakeHost host;
+  Pc pc(MachineProfile{}, host);
   EXPECT_EQ(pc.in8(0x378), 0xFF);
   pc.out8(0x3DA, 0);  // ignored
   EXPECT_EQ(pc.now(), 0);

@@ -136,7 +136,10 @@ class ScriptHost : public pc::Host {
   }
   void video_mode_changed(std::uint8_t mode) override { mode_changes.push_back({mode, console}); }
   void on_time(pc::Nanos now) override {
-    if (esc_at_ && now >= *esc_at_ && pc_ != nullptr) pc_->set_keyboard_port(1);
+    if (esc_at_ && now >= *esc_at_ && pc_ != nullptr) {
+      pc_->push_scan_code(1);  // pressed once and held
+      esc_at_.reset();
+    }
     // A sequence that never ends fails instead of hanging: the whole run takes about 6.5 minutes.
     if (now > kGiveUpAfter && !gave_up_) {
       gave_up_ = true;

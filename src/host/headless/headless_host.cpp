@@ -181,7 +181,7 @@ std::optional<std::string> HeadlessHost::finish() {
 
 void HeadlessHost::press_esc_when_due(pc::Nanos now) {
   if (esc_at_ && !esc_down_ && now >= *esc_at_ && pc_ != nullptr) {
-    pc_->set_keyboard_port(kEscScanCode);
+    pc_->push_scan_code(kEscScanCode);
     esc_down_ = true;
   }
 }

@@ -4,7 +4,13 @@ namespace halcyone::realtime {
 
 RealTimeClock::RealTimeClock(TimeSource& source) : source_(source), anchor_(source.steady_now()) {}
 
-pc::Nanos RealTimeClock::now() { return source_.steady_now() - anchor_; }
+void RealTimeClock::restart() {
+  anchor_ = source_.steady_now();
+  stalls_ = 0;
+  stalled_ = 0;
+}
+
+pc::Nanos RealTimeClock::now() const { return source_.steady_now() - anchor_; }
 
 RealTimeClock::Wait RealTimeClock::wait_until(pc::Nanos target) {
   Wait wait;

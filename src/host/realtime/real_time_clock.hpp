@@ -26,9 +26,11 @@ class RealTimeClock {
 
   // Machine time 0 is now.
   explicit RealTimeClock(TimeSource& source);
+  // Machine time 0 is now again: the machine is switched on when the program starts.
+  void restart();
 
   // Machine time on the host's clock, as it stands (no re-anchoring: a key wait lets it run).
-  pc::Nanos now();
+  pc::Nanos now() const;
 
   struct Wait {
     pc::Nanos reached = 0;  // machine time after the wait: at least the target unless woken

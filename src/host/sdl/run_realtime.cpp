@@ -33,7 +33,11 @@ constexpr int kInterruptStatus = 128 + SIGINT;
 constexpr int kFailureStatus = 1;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
 
-void say(const std::string& line) { write_all(STDERR_FILENO, line + "\n"); }
+// A message of the host's own, on a line of its own.
+void say(ConsoleLine& console, const std::string& line) {
+  console.end_line();
+  write_all(STDERR_FILENO, line + "\n");
+}
 
 // Runs a probe of the machine with standard error closed off: where there is no display or no
 // audio device, the libraries behind SDL complain there as they look, and the program's own
@@ -55,10 +59,11 @@ bool quietly(Probe probe) {
 // Everything the main thread does while the program runs.
 class MainLoop {
  public:
-  MainLoop(pc::Pc& pc, StopControl& stop, SignalWatch& signals, AudioOutput& audio, bool video,
-           Uint32 wake_event, const std::atomic<int>& wanted_mode,
+  MainLoop(pc::Pc& pc, StopControl& stop, SignalWatch& signals, AudioOutput& audio,
+           ConsoleLine& console, bool video, Uint32 wake_event, const std::atomic<int>& wanted_mode,
            const std::atomic<bool>& finished)
       : pc_(pc),
+        console_(console),
         stop_(stop),
         signals_(signals),
         audio_(audio),
@@ -103,7 +108,7 @@ class MainLoop {
       std::string error;
       display_ = Display::open(error);
       if (!display_) {
-        say("halcyone: the window cannot open: " + error);
+        say(console_, "halcyone: the window cannot open: " + error);
         stop_now(kFailureStatus);
       }
       last_frame_ = std::chrono::steady_clock::now();
@@ -156,7 +161,7 @@ class MainLoop {
     const KeyAction action = keys_.on_key(event);
     switch (action.kind) {
       case KeyAction::Kind::port:
-        for (const std::uint8_t byte : action.bytes) pc_.set_keyboard_port(byte);
+        for (const std::uint8_t byte : action.bytes) pc_.push_scan_code(byte);
         break;
       case KeyAction::Kind::fullscreen:
         if (display_) display_->toggle_fullscreen();
@@ -177,14 +182,15 @@ class MainLoop {
     const std::filesystem::path dir = std::filesystem::current_path(ec);
     const auto shot = ec ? std::nullopt : save_screenshot(*shown_, dir);
     if (shot) {
-      say("halcyone: screenshot " + shot->indexed.filename().string() + ", " +
+      say(console_, "halcyone: screenshot " + shot->indexed.filename().string() + ", " +
           shot->scaled.filename().string());
     } else {
-      say("halcyone: the screenshot could not be written");
+      say(console_, "halcyone: the screenshot could not be written");
     }
   }
 
   pc::Pc& pc_;
+  ConsoleLine& console_;
   StopControl& stop_;
   SignalWatch& signals_;
   AudioOutput& audio_;
@@ -208,7 +214,9 @@ int run_realtime(const pc::Program& program) {
   signals.set_terminal(STDIN_FILENO, terminal.saved());
   signal(SIGPIPE, SIG_IGN);  // a closed output pipe is not a way to end with the terminal raw
   StopControl stop;
+  StopClock clock(stop);
   KeyReader keys(STDIN_FILENO, terminal.is_tty(), stop.wake_fd());
+  ConsoleLine console(STDOUT_FILENO);
 
   // The signals are ours: SDL would turn them into a quit event only while its events are read.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -237,7 +245,7 @@ int run_realtime(const pc::Program& program) {
   };
 
   AudioOutput audio;
-  SdlHost host({stop, keys, STDOUT_FILENO,
+  SdlHost host({stop, clock, keys, console,
                 [&](std::uint8_t mode) {
                   wanted_mode.store(mode);
                   wake_main();
@@ -248,9 +256,10 @@ int run_realtime(const pc::Program& program) {
   std::string message;
   {
     pc::Pc pc(profile, host);
-    MainLoop loop(pc, stop, signals, audio, video, wake_event, wanted_mode, finished);
+    MainLoop loop(pc, stop, signals, audio, console, video, wake_event, wanted_mode, finished);
     std::thread worker([&] {
       try {
+        host.start_clock();
         status = program(pc);
       } catch (const pc::HostStop& end) {
         status = end.status;
@@ -275,7 +284,7 @@ int run_realtime(const pc::Program& program) {
     try {
       loop.run();
     } catch (const std::exception& e) {
-      say(std::string("halcyone: ") + e.what());
+      say(console, std::string("halcyone: ") + e.what());
       loop.stop_now(kFailureStatus);
     }
     worker.join();
@@ -286,11 +295,13 @@ int run_realtime(const pc::Program& program) {
   SDL_Quit();
   signals.set_terminal(-1, nullptr);
   terminal.restore();
-  if (!message.empty()) say(message);
+  if (!message.empty()) say(console, message);
   if (underruns > 0) {
-    say("halcyone: " + std::to_string(underruns) +
-        (underruns == 1 ? " audio underrun" : " audio underruns"));
+    say(console, "halcyone: " + std::to_string(underruns) +
+                     (underruns == 1 ? " audio underrun" : " audio underruns"));
   }
+  // The shell's prompt starts on a line of its own.
+  console.end_line();
   return status;
 }
 

@@ -4,16 +4,16 @@
 
 namespace halcyone::sdl {
 
-SdlHost::SdlHost(Links links) : links_(std::move(links)), start_(std::chrono::steady_clock::now()) {}
+namespace {
+constexpr std::uint8_t kGraphicsMode = 0x13;
+}  // namespace
 
-pc::Nanos SdlHost::real_now() const {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                              start_)
-      .count();
-}
+SdlHost::SdlHost(Links links) : links_(std::move(links)), clock_(links_.time) {}
 
 void SdlHost::throw_stop(pc::HostStop stop) {
   thrown_ = stop;
+  // The message goes out on a line of its own.
+  if (!stop.message.empty()) links_.console.end_line();
   throw stop;
 }
 
@@ -24,13 +24,12 @@ void SdlHost::check_stop() {
 
 void SdlHost::wait_until(pc::Nanos machine_time) {
   if (thrown_) return;
-  const auto deadline = start_ + std::chrono::nanoseconds(machine_time);
-  if (links_.stop.sleep_until(deadline)) check_stop();
+  if (clock_.wait_until(machine_time).woken) check_stop();
 }
 
 void SdlHost::on_time(pc::Nanos) { check_stop(); }
 
-void SdlHost::console_write(std::string_view bytes) { write_all(links_.console_fd, bytes); }
+void SdlHost::console_write(std::string_view bytes) { links_.console.write(bytes); }
 
 pc::KeyPress SdlHost::wait_key() {
   for (;;) {
@@ -49,6 +48,8 @@ pc::KeyPress SdlHost::wait_key() {
 }
 
 void SdlHost::video_mode_changed(std::uint8_t mode) {
+  // The PC's screen clears here; the terminal goes on below the setup's last line.
+  if (mode == kGraphicsMode) links_.console.end_line();
   if (links_.mode_changed) links_.mode_changed(mode);
 }
 
@@ -58,6 +59,10 @@ bool SdlHost::open_audio(int rate, pc::AudioSource* source) {
 
 void SdlHost::close_audio() {
   if (links_.audio != nullptr) links_.audio->close();
+}
+
+void SdlHost::program_event(const pc::ProgramEvent& event) {
+  if (links_.events) links_.events(event);
 }
 
 }  // namespace halcyone::sdl

@@ -42,6 +42,18 @@ bool StopControl::sleep_until(std::chrono::steady_clock::time_point deadline) {
   return wakeup_.wait_until(lock, deadline, [this] { return status_.load() >= 0; });
 }
 
+// --- StopClock -----------------------------------------------------------------------------------
+
+pc::Nanos StopClock::steady_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool StopClock::sleep_until(pc::Nanos t) {
+  return stop_.sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t)));
+}
+
 // --- SignalWatch ---------------------------------------------------------------------------------
 
 namespace {

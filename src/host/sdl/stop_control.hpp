@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "host/realtime/real_time_clock.hpp"
+
 namespace halcyone::sdl {
 
 class StopControl {
@@ -31,6 +33,17 @@ class StopControl {
   mutable std::mutex mutex_;
   std::condition_variable wakeup_;
   int pipe_[2] = {-1, -1};
+};
+
+// The host's steady clock for the real-time pacing; a stop wakes its sleeps.
+class StopClock final : public realtime::TimeSource {
+ public:
+  explicit StopClock(StopControl& stop) : stop_(stop) {}
+  pc::Nanos steady_now() override;
+  bool sleep_until(pc::Nanos t) override;
+
+ private:
+  StopControl& stop_;
 };
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives. The handler only records the signal; the

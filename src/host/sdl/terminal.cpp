@@ -195,4 +195,18 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+void ConsoleLine::write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  const std::lock_guard lock(mutex_);
+  write_all(fd_, bytes);
+  at_line_start_ = bytes.back() == '\n';
+}
+
+void ConsoleLine::end_line() {
+  const std::lock_guard lock(mutex_);
+  if (at_line_start_) return;
+  write_all(fd_, "\r\n");
+  at_line_start_ = true;
+}
+
 }  // namespace halcyone::sdl

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -38,17 +39,25 @@ class Terminal {
   termios saved_{};
 };
 
+// Where the BIOS key wait takes its keys from; tests put their own in its place.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // The next key, or nullopt when the wait was woken (a stop). May throw pc::HostStop.
+  virtual std::optional<pc::KeyPress> next() = 0;
+};
+
 // Keys from a descriptor. A terminal's escape sequences become one key each (the cursor and
 // function keys, the keypad in application mode: its digits arrive as the digits they are);
 // anything else is one key per byte. The wake descriptor, once readable, interrupts the wait.
-class KeyReader {
+class KeyReader final : public KeySource {
  public:
   KeyReader(int fd, bool terminal, int wake_fd,
             std::chrono::milliseconds escape_timeout = std::chrono::milliseconds(100));
 
   // The next key, or nullopt when the wake descriptor became readable. At the end of the input
   // throws pc::HostStop with status 2.
-  std::optional<pc::KeyPress> next();
+  std::optional<pc::KeyPress> next() override;
 
  private:
   enum class Read { byte, timeout, woken, end };
@@ -66,5 +75,22 @@ class KeyReader {
 // Writes all of `bytes`, retrying short writes; errors are dropped (the console has no way to
 // report them to the program).
 void write_all(int fd, std::string_view bytes);
+
+// The terminal's line, shared by the program's console output and the host's own messages, which
+// both threads write: the DOS program expects a screen that mode changes clear, a terminal keeps
+// scrolling, so whatever comes after the setup's last prompt, and the shell's prompt after the
+// run, starts on a line of its own.
+class ConsoleLine {
+ public:
+  explicit ConsoleLine(int fd) : fd_(fd) {}
+  void write(std::string_view bytes);
+  // Moves to the start of a fresh line unless the cursor is at one already.
+  void end_line();
+
+ private:
+  std::mutex mutex_;
+  int fd_;
+  bool at_line_start_ = true;
+};
 
 }  // namespace halcyone::sdl

@@ -43,10 +43,12 @@ class SdlHostTest : public ::testing::Test {
   }
 
   StopControl stop;
+  StopClock clock{stop};
   Pipe keys_in, console;
   KeyReader keys{keys_in.fd[0], false, stop.wake_fd()};
+  ConsoleLine line{console.fd[1]};
   std::vector<int> modes;
-  SdlHost host{{stop, keys, console.fd[1], [this](std::uint8_t m) { modes.push_back(m); }, nullptr}};
+  SdlHost host{{stop, clock, keys, line, [this](std::uint8_t m) { modes.push_back(m); }, nullptr}};
   std::thread stopper;
 };
 
@@ -122,12 +124,31 @@ TEST_F(SdlHostTest, ConsoleBytesModesAndNoSoundDevice) {
   char got[16] = {};
   ASSERT_EQ(read(console.fd[0], got, sizeof got), 7);
   EXPECT_EQ(std::string(got, 7), std::string("\r\nA\0B\r\n", 7));
-  host.video_mode_changed(0x13);
+  host.video_mode_changed(0x13);  // at the start of a line: nothing to end
   host.video_mode_changed(0x03);
   EXPECT_EQ(modes, (std::vector<int>{0x13, 0x03}));
   EXPECT_TRUE(host.pulls_audio());
   EXPECT_FALSE(host.open_audio(22'000, nullptr));
   host.close_audio();
+}
+
+// The terminal is not cleared by a mode change: what follows the setup's last prompt, and the
+// shell's prompt after the run, go on a line of their own.
+TEST_F(SdlHostTest, TextAfterGraphicsModeAndAtTheEndStartsOnItsOwnLine) {
+  host.console_write("Presss any key to continue...");
+  host.video_mode_changed(0x13);
+  host.video_mode_changed(0x03);
+  host.console_write("Thanks.$");
+  line.end_line();
+  line.end_line();  // once is enough
+  host.console_write("\r\n");
+  line.end_line();
+  close(console.fd[1]);
+  console.fd[1] = -1;
+  std::string got;
+  char buffer[256];
+  for (ssize_t n; (n = read(console.fd[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  EXPECT_EQ(got, "Presss any key to continue...\r\nThanks.$\r\n\r\n");
 }
 
 TEST(SignalWatch, RecordsTheFirstSignal) {
