@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 
 #include "host/headless/output_files.hpp"
 #include "host/headless/png_frame.hpp"
+#include "pc/keyboard.hpp"
 
 namespace halcyone {
 
@@ -43,45 +43,7 @@ std::string frame_name(std::int64_t frame, std::string_view extension) {
 
 }  // namespace
 
-pc::KeyPress key_for(char c) {
-  // Set-1 make codes of the main block, row by row.
-  constexpr std::string_view kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
-                                        "\\zxcvbnm,./"};
-  constexpr std::uint8_t kFirstCode[] = {2, 16, 30, 43};
-  pc::KeyPress key;
-  key.ascii = static_cast<std::uint8_t>(c);
-  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (std::size_t row = 0; row < std::size(kRows); ++row) {
-    const auto at = kRows[row].find(lower);
-    if (at != std::string_view::npos && lower != '\0') {
-      key.scan = static_cast<std::uint8_t>(kFirstCode[row] + at);
-      return key;
-    }
-  }
-  switch (c) {
-    case ' ':
-      key.scan = 57;
-      break;
-    case '\r':
-    case '\n':
-      key.ascii = '\r';
-      key.scan = 28;
-      break;
-    case '\t':
-      key.scan = 15;
-      break;
-    case '\b':
-      key.scan = 14;
-      break;
-    case '\x1b':
-      key.scan = kEscScanCode;
-      break;
-    default:
-      key.scan = 0;
-      break;
-  }
-  return key;
-}
+pc::KeyPress key_for(char c) { return pc::key_for_char(static_cast<std::uint8_t>(c)); }
 
 HeadlessHost::HeadlessHost(const HeadlessOptions& options, std::ostream& console,
                            std::ostream* progress, bool terminal)

@@ -1,23 +1,20 @@
 #pragma once
-// The keyboard as the PC sees it: set-1 scan codes for the keys of the window, and the BIOS's
-// character and scan code for the bytes that come from the terminal.
+// SDL's keys as the PC's keyboard sees them: each SDL scancode by its KeyboardEvent.code name,
+// and through the shared table the set-1 codes it sends.
 #include <SDL_scancode.h>
 
 #include <cstdint>
 #include <span>
-
-#include "pc/host.hpp"
+#include <string_view>
 
 namespace halcyone::sdl {
 
-// The bytes a standard keyboard sends for a key: its make code on press, the make code + 80h on
-// release, with the E0 prefix for the grey keys; Pause sends its six bytes on press and nothing
-// on release. Empty for keys a standard keyboard does not have.
+// The KeyboardEvent.code name of an SDL key ("KeyL", "NumpadEnter"); empty for keys a standard
+// keyboard does not have.
+std::string_view key_code_name(SDL_Scancode key);
+
+// pc::set1_make and pc::set1_break for the key of that name.
 std::span<const std::uint8_t> set1_make(SDL_Scancode key);
 std::span<const std::uint8_t> set1_break(SDL_Scancode key);
-
-// The BIOS key (character and scan code) that types this byte on a US keyboard; control bytes
-// are the Ctrl combinations, bytes without a key get scan code 0.
-pc::KeyPress key_for_byte(std::uint8_t byte);
 
 }  // namespace halcyone::sdl

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "host/sdl/scan_codes.hpp"
+#include "pc/keyboard.hpp"
 
 namespace halcyone::sdl {
 
@@ -137,10 +137,10 @@ std::optional<pc::KeyPress> KeyReader::next() {
     case Read::end:
       throw pc::HostStop{2, "halcyone: standard input has ended, and a key is awaited"};
   }
-  if (!terminal_) return key_for_byte(byte);
+  if (!terminal_) return pc::key_for_char(byte);
   if (byte == kEsc) return decode_escape();
   if (byte == 0x7F) return pc::KeyPress{0x08, 0x0E};  // the terminal's Backspace
-  return key_for_byte(byte);
+  return pc::key_for_char(byte);
 }
 
 pc::KeyPress KeyReader::decode_escape() {
@@ -172,7 +172,7 @@ pc::KeyPress KeyReader::decode_escape() {
   }
   if (c == 'O') {
     std::uint8_t b = 0;
-    if (read_byte(b, escape_timeout_ms_) != Read::byte) return {0, key_for_byte('o').scan};
+    if (read_byte(b, escape_timeout_ms_) != Read::byte) return {0, pc::key_for_char('o').scan};
     if (auto key = final_key(b)) return *key;
     return keypad_key(b).value_or(pc::KeyPress{0, 0});
   }
@@ -181,7 +181,7 @@ pc::KeyPress KeyReader::decode_escape() {
     return kEscKey;
   }
   // Esc before a character is how a terminal sends Alt with it.
-  return {0, key_for_byte(c).scan};
+  return {0, pc::key_for_char(c).scan};
 }
 
 // --- Output ----------------------------------------------------------------------------------------

@@ -64,23 +64,6 @@ TEST(Set1, StandardKeyboardIsCompleteAndDistinct) {
   EXPECT_EQ(seen.size(), 104u);
 }
 
-TEST(KeyForByte, BiosCharacterAndScanCode) {
-  struct Case {
-    std::uint8_t byte, ascii, scan;
-  };
-  const Case cases[] = {
-      {'1', '1', 0x02}, {'0', '0', 0x0B}, {'4', '4', 0x05}, {'q', 'q', 0x10}, {'Q', 'Q', 0x10},
-      {'!', '!', 0x02}, {'*', '*', 0x09}, {' ', ' ', 0x39}, {'\r', '\r', 0x1C},
-      {'\n', '\n', 0x1C}, {0x1B, 0x1B, 0x01}, {0x03, 0x03, 0x2E}, {'\b', '\b', 0x0E},
-      {'/', '/', 0x35}, {'~', '~', 0x29}, {0xFF, 0xFF, 0x00}, {0x00, 0x00, 0x00},
-  };
-  for (const Case& c : cases) {
-    const pc::KeyPress k = key_for_byte(c.byte);
-    EXPECT_EQ(k.ascii, c.ascii) << int(c.byte);
-    EXPECT_EQ(k.scan, c.scan) << int(c.byte);
-  }
-}
-
 SDL_KeyboardEvent key_event(Uint32 type, SDL_Scancode code, Uint16 mod = KMOD_NONE,
                             Uint8 repeat = 0) {
   SDL_KeyboardEvent e{};
