@@ -1,29 +1,18 @@
 // halcyone-render: the demo on the headless host, in virtual time. The program's own text goes to
 // standard output byte for byte; everything the renderer says goes to standard error.
-#include <csignal>
 #include <iostream>
 #include <string_view>
 #include <vector>
 
+#include "host/common/signal_watch.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/headless/headless_options.hpp"
 #include "startup/run_demo.hpp"
 
-namespace {
-
-// Ctrl+C and SIGTERM end the run cleanly at the next step of the machine clock; a second one
-// ends the process at once.
-extern "C" void on_stop_signal(int signal_number) {
-  std::signal(signal_number, SIG_DFL);
-  halcyone::request_headless_stop(signal_number);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  std::signal(SIGINT, on_stop_signal);
-  std::signal(SIGTERM, on_stop_signal);
+  // Ctrl+C and the other stop signals end the run cleanly, as in the window program.
+  const halcyone::host::SignalWatch signals;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const halcyone::ParsedOptions parsed = halcyone::parse_headless_options(args);
   if (parsed.help) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "host/common/signal_watch.hpp"
 #include "host/headless/output_files.hpp"
 #include "host/headless/png_frame.hpp"
 #include "pc/keyboard.hpp"
@@ -20,9 +21,6 @@
 namespace halcyone {
 
 namespace {
-
-// The signal that asked the run to end, 0 while none has.
-std::atomic<int> stop_signal{0};
 
 constexpr std::uint8_t kEscScanCode = 1;
 constexpr std::uint8_t kGraphicsMode = 0x13;
@@ -148,8 +146,6 @@ void HeadlessHost::press_esc_when_due(pc::Nanos now) {
   }
 }
 
-void request_headless_stop(int signal_number) noexcept { stop_signal.store(signal_number); }
-
 void HeadlessHost::stop(int status, std::string message) {
   stopped_ = true;
   if (bar_) bar_->clear();
@@ -166,7 +162,7 @@ void HeadlessHost::on_time(pc::Nanos now) {
   press_esc_when_due(now);
   // Once only: the run unwinds from here and must not be stopped again on its way out.
   if (stopped_) return;
-  if (const int signal_number = stop_signal.load(); signal_number != 0) {
+  if (const int signal_number = host::SignalWatch::pending(); signal_number != 0) {
     stop(128 + signal_number, "halcyone-render: interrupted");
   }
   if (now > time_limit_) {

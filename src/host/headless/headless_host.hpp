@@ -97,9 +97,8 @@ class HeadlessHost final : public pc::Host {
 int run_headless(const HeadlessOptions& options, const pc::Program& program, std::ostream& out,
                  std::ostream& err, std::function<void()> breathe = {});
 
-// Asks the run to end (async-signal-safe: a signal handler calls it). The host ends the run at
-// the next moment the machine clock moves, so the program unwinds and removes its temporary file;
-// the exit status is then 128 + the signal's number.
-void request_headless_stop(int signal_number) noexcept;
+// A stop signal (host::SignalWatch, which the caller installs) ends the run at the next moment
+// the machine clock moves, so the program unwinds and removes its temporary file; the exit status
+// is then 128 + the signal's number.
 
 }  // namespace halcyone

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "host/common/signal_watch.hpp"
 #include "host/sdl/audio_output.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/picture.hpp"
@@ -59,7 +60,7 @@ bool quietly(Probe probe) {
 // Everything the main thread does while the program runs.
 class MainLoop {
  public:
-  MainLoop(pc::Pc& pc, StopControl& stop, SignalWatch& signals, AudioOutput& audio,
+  MainLoop(pc::Pc& pc, StopControl& stop, host::SignalWatch& signals, AudioOutput& audio,
            ConsoleLine& console, bool video, Uint32 wake_event, const std::atomic<int>& wanted_mode,
            const std::atomic<bool>& finished)
       : pc_(pc),
@@ -192,7 +193,7 @@ class MainLoop {
   pc::Pc& pc_;
   ConsoleLine& console_;
   StopControl& stop_;
-  SignalWatch& signals_;
+  host::SignalWatch& signals_;
   AudioOutput& audio_;
   const bool video_;
   const Uint32 wake_event_;
@@ -209,7 +210,7 @@ class MainLoop {
 }  // namespace
 
 int run_realtime(const pc::Program& program) {
-  SignalWatch signals;  // first: a Ctrl+C during the start-up ends the run cleanly as well
+  host::SignalWatch signals;  // first: a Ctrl+C during the start-up ends the run cleanly as well
   Terminal terminal(STDIN_FILENO);
   signals.set_terminal(STDIN_FILENO, terminal.saved());
   signal(SIGPIPE, SIG_IGN);  // a closed output pipe is not a way to end with the terminal raw

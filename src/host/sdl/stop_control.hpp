@@ -1,8 +1,6 @@
 #pragma once
 // Ending the run from outside the program: the main thread asks (the window closed, a signal),
 // and the program thread, wherever it waits or spends time, sees it at once and unwinds.
-#include <termios.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -44,23 +42,6 @@ class StopClock final : public realtime::TimeSource {
 
  private:
   StopControl& stop_;
-};
-
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives. The handler only records the signal; the
-// main loop turns it into a stop with status 128 + its number (130 for Ctrl+C, 143 for SIGTERM).
-// Should a second one come before the program has unwound, the handler puts the terminal back
-// itself and ends the process at once.
-class SignalWatch {
- public:
-  SignalWatch();
-  ~SignalWatch();
-  SignalWatch(const SignalWatch&) = delete;
-  SignalWatch& operator=(const SignalWatch&) = delete;
-
-  // The first signal received so far, 0 for none.
-  int pending() const;
-  // Modes the handler restores on a second signal (nullptr: none).
-  void set_terminal(int fd, const termios* modes);
 };
 
 }  // namespace halcyone::sdl

@@ -151,23 +151,5 @@ TEST_F(SdlHostTest, TextAfterGraphicsModeAndAtTheEndStartsOnItsOwnLine) {
   EXPECT_EQ(got, "Presss any key to continue...\r\nThanks.$\r\n\r\n");
 }
 
-TEST(SignalWatch, RecordsTheFirstSignal) {
-  SignalWatch watch;
-  EXPECT_EQ(watch.pending(), 0);
-  raise(SIGTERM);
-  EXPECT_EQ(watch.pending(), SIGTERM);
-}
-
-TEST(SignalWatchDeathTest, SecondSignalLeavesAtOnce) {
-  EXPECT_EXIT(
-      {
-        SignalWatch watch;
-        raise(SIGINT);
-        raise(SIGTERM);
-        std::this_thread::sleep_for(5s);
-      },
-      ::testing::ExitedWithCode(130), "");
-}
-
 }  // namespace
 }  // namespace halcyone::sdl
