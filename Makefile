@@ -21,8 +21,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Builds everything and starts the demo from the build directory.
-play: build
+# Builds only the demo (halcyone.exe with its data) with one line of progress, then starts it from
+# the build directory. `make build` and `make test` build everything.
+play: configure
+	@scripts/build-progress.sh $(BUILD) $(JOBS) halcyone_exe
 	@cd $(BUILD) && ./halcyone.exe
 
 # The headless renderer and the packed program file.
