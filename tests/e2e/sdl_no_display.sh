@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Without a display the machine has no VGA card: the setup ends with its own error and status 1,
-# and nothing is left behind.
+# the cursor at the start of a fresh line, and nothing is left behind.
 set -euo pipefail
 build=${HALCYONE_BUILD_DIR:-$PWD}
 if [[ ! -x $build/tools/halcyone || ! -f $build/halcyone.exe ]]; then
@@ -17,7 +17,9 @@ status=0
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
   ./halcyone.exe </dev/null >console.txt 2>errors.txt || status=$?
 
-printf '\r\n* HALCYONE DEMO SETUP V1.00 by TAVO / MARBLEWING *\r\n\r\nFound:\r\n%s' \
+# The setup's text as it printed it, then the end of its last line, so that the shell's prompt
+# starts on a line of its own.
+printf '\r\n* HALCYONE DEMO SETUP V1.00 by TAVO / MARBLEWING *\r\n\r\nFound:\r\n%s\r\n' \
   $'\r\nERROR: This program requires VGA compatible card.' >expected.txt
 if ! cmp -s expected.txt console.txt; then
   echo "FAIL: the console shows something else:"; od -c console.txt | head -20; exit 1
