@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 namespace halcyone::sdl {
@@ -16,6 +17,27 @@ void initial_size(int& w, int& h) {
   const int k = std::max(1, std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240));
   w = 320 * k;
   h = 240 * k;
+}
+
+// Whether an OpenGL renderer is one of Mesa's rasterisers in software (llvmpipe, softpipe,
+// swrast), as virtual machines and remote desktops have.
+bool opengl_without_gpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+      std::string_view(info.name).substr(0, 6) != "opengl") {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr || SDL_GL_GetCurrentContext() == nullptr) return false;
+  const unsigned char* name = get_string(kGlRenderer);
+  if (name == nullptr) return false;
+  const std::string_view renderer_name(reinterpret_cast<const char*>(name));
+  for (const std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (renderer_name.find(soft) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -39,9 +61,21 @@ std::unique_ptr<Display> Display::open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(d->window_, 320, 240);
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-  d->renderer_ = SDL_CreateRenderer(d->window_, -1,
-                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                        SDL_RENDERER_TARGETTEXTURE);
+  // On X11 a software renderer's window goes out through shared memory as it is; SDL would
+  // otherwise draw it once more through OpenGL, which without a GPU doubles the cost.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  }
+  d->renderer_ =
+      SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (d->renderer_ != nullptr && std::getenv("SDL_RENDER_DRIVER") == nullptr &&
+      opengl_without_gpu(d->renderer_)) {
+    // Drawing through a rasteriser in software costs several times what SDL's own software
+    // renderer does for a picture that is only copied into place (and neither has a real vsync).
+    SDL_DestroyRenderer(d->renderer_);
+    d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (d->renderer_ == nullptr) d->renderer_ = SDL_CreateRenderer(d->window_, -1, 0);
   if (d->renderer_ == nullptr) {
     error = SDL_GetError();
@@ -49,74 +83,103 @@ std::unique_ptr<Display> Display::open(std::string& error) {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(d->renderer_, &info);
-  d->targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   d->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   d->max_texture_w_ = info.max_texture_width;
   d->max_texture_h_ = info.max_texture_height;
-  if (!d->make_textures(error)) return nullptr;
   SDL_RaiseWindow(d->window_);
   return d;
 }
 
 Display::~Display() {
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  drop_texture();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_ShowCursor(SDL_ENABLE);
 }
 
-bool Display::make_textures(std::string& error) {
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+void Display::drop_texture() {
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-  prescaled_ = nullptr;
-  prescale_ = {};
-  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               kScreenWidth, kScreenHeight);
-  if (picture_ == nullptr) {
-    error = SDL_GetError();
-    return false;
-  }
-  SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-  return true;
+  picture_ = nullptr;
+  texture_w_ = texture_h_ = 0;
+  texture_current_ = false;
 }
 
 void Display::rebuild() {
-  std::string ignored;
-  make_textures(ignored);
+  drop_texture();
+  stale_ = true;
 }
 
-void Display::draw(const pc::VgaSnapshot& snapshot) {
+bool Display::same_picture(const pc::VgaSnapshot& snapshot) const {
+  return snapshot.mode == drawn_->mode && snapshot.pixels == drawn_->pixels &&
+         snapshot.dac == drawn_->dac;
+}
+
+bool Display::blank(const Rect& place) {
+  const SDL_Rect r{place.x, place.y, place.w, place.h};
+  SDL_RenderFillRect(renderer_, &r);
+  return true;
+}
+
+bool Display::draw(const pc::VgaSnapshot& snapshot) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  const Rect place = fit_4_3(w, h);
+  const bool resized = w != output_w_ || h != output_h_;
+  const bool changed = !same_picture(snapshot);
+  if (!resized && !changed && !stale_) return false;
+  output_w_ = w;
+  output_h_ = h;
+  stale_ = false;
+  if (changed) {
+    drawn_->mode = snapshot.mode;
+    drawn_->pixels = snapshot.pixels;
+    drawn_->dac = snapshot.dac;
+    texture_current_ = false;
+  }
+
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (picture_ == nullptr || place.w <= 0 || place.h <= 0) return;
+  const Rect place = fit_4_3(w, h);
+  if (place.w <= 0 || place.h <= 0) {
+    SDL_RenderClear(renderer_);
+    return true;
+  }
+  // The bars only: the picture covers the rest.
+  const SDL_Rect bars[] = {{0, 0, place.x, h},
+                           {place.x + place.w, 0, w - place.x - place.w, h},
+                           {place.x, 0, place.w, place.y},
+                           {place.x, place.y + place.h, place.w, h - place.y - place.h}};
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+  }
 
-  snapshot_to_argb(snapshot, *argb_);
-  SDL_UpdateTexture(picture_, nullptr, argb_->data(), kScreenWidth * 4);
-
-  SDL_Texture* shown = picture_;
-  if (targets_) {
-    const Prescale want = prescale_for(place.w, place.h, max_texture_w_, max_texture_h_);
-    if (prescaled_ == nullptr || !(want == prescale_)) {
-      if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_TARGET, kScreenWidth * want.x,
-                                     kScreenHeight * want.y);
-      prescale_ = want;
-      if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-    }
-    if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
-      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      shown = prescaled_;
-    }
+  // Scaled to the place itself; beyond the largest texture the renderer does the last step.
+  const int tw = max_texture_w_ > 0 ? std::min(place.w, max_texture_w_) : place.w;
+  const int th = max_texture_h_ > 0 ? std::min(place.h, max_texture_h_) : place.h;
+  if (picture_ == nullptr || tw != texture_w_ || th != texture_h_) {
+    drop_texture();
+    // Opaque, in the window's usual format, so that putting it in place is a plain copy.
+    picture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+    if (picture_ == nullptr) return blank(place);
+    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+    texture_w_ = tw;
+    texture_h_ = th;
+    SDL_SetTextureScaleMode(picture_, tw == place.w && th == place.h ? SDL_ScaleModeNearest
+                                                                     : SDL_ScaleModeLinear);
+  }
+  if (!texture_current_) {
+    scaler_.resize(tw, th);
+    snapshot_to_argb(*drawn_, *argb_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return blank(place);
+    scaler_.scale(*argb_, static_cast<std::uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(picture_);
+    texture_current_ = true;
   }
   const SDL_Rect dst{place.x, place.y, place.w, place.h};
-  SDL_RenderCopy(renderer_, shown, nullptr, &dst);
+  SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+  return true;
 }
 
 void Display::present() { SDL_RenderPresent(renderer_); }

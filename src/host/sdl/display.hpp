@@ -31,11 +31,14 @@ class Display {
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
 
-  // Draws the snapshot: the picture blown up by whole numbers without smoothing, then smoothed
-  // into its 4:3 place in the window.
-  void draw(const pc::VgaSnapshot& snapshot);
+  // Draws the snapshot sharply scaled into its 4:3 place in the window (SharpScaler), when the
+  // picture (video memory, the DAC, the mode) or the window changed since the last drawing, or
+  // after invalidate(). True when it drew, and present() has something new to show.
+  bool draw(const pc::VgaSnapshot& snapshot);
   // Shows what draw() made; waits for the vertical blank when the renderer syncs to it.
   void present();
+  // The next draw() draws even an unchanged picture (the window was exposed).
+  void invalidate() { stale_ = true; }
 
   void toggle_fullscreen();
   bool fullscreen() const { return fullscreen_; }
@@ -53,18 +56,23 @@ class Display {
 
  private:
   Display() = default;
-  bool make_textures(std::string& error);
+  void drop_texture();
+  bool same_picture(const pc::VgaSnapshot& snapshot) const;
+  bool blank(const Rect& place);  // a black picture where it cannot be drawn
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;   // 320 x 200, nearest
-  SDL_Texture* prescaled_ = nullptr; // the whole-number blow-up, smoothed when drawn
-  Prescale prescale_{};
-  bool targets_ = false;
+  SDL_Texture* picture_ = nullptr;  // the scaled picture, copied 1:1 into its place
+  int texture_w_ = 0, texture_h_ = 0;
+  bool texture_current_ = false;    // holds the picture of drawn_
   bool vsync_ = false;
   bool fullscreen_ = false;
+  bool stale_ = true;
+  int output_w_ = -1, output_h_ = -1;
   int max_texture_w_ = 0;
   int max_texture_h_ = 0;
+  SharpScaler scaler_;
+  std::unique_ptr<pc::VgaSnapshot> drawn_ = std::make_unique<pc::VgaSnapshot>();
   std::unique_ptr<std::array<std::uint32_t, 64'000>> argb_ =
       std::make_unique<std::array<std::uint32_t, 64'000>>();
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/picture/frame_picture.hpp"
+#include "host/picture/sharp_scaler.hpp"
 #include "pc/vga.hpp"
 
 namespace halcyone::sdl {
@@ -19,6 +20,7 @@ using picture::kScreenWidth;
 using picture::Prescale;
 using picture::prescale_for;
 using picture::Rect;
+using picture::SharpScaler;
 using picture::snapshot_to_argb;
 using picture::widen_dac;
 

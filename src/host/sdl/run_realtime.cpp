@@ -85,9 +85,14 @@ class MainLoop {
       while (display_ && SDL_PollEvent(&event)) handle(event);
       if (!display_) continue;
       *shown_ = pc_.vga().latest();
-      display_->draw(*shown_);
-      display_->present();
-      pace();
+      if (display_->draw(*shown_)) {
+        display_->present();
+        pace();
+      } else {
+        // Nothing new to show: wait a refresh for events instead of presenting the same picture.
+        if (SDL_WaitEventTimeout(&event, 1000 / display_->refresh_hz()) != 0) handle(event);
+        last_frame_ = std::chrono::steady_clock::now();
+      }
     }
   }
 
@@ -144,6 +149,7 @@ class MainLoop {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) stop_now(kWindowClosedStatus);
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && display_) display_->invalidate();
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:

@@ -131,6 +131,35 @@ TEST_F(DisplayTest, StaysSharpAtAnyScale) {
   }
 }
 
+// A picture is scaled and drawn once; the same picture again costs nothing until the video
+// memory, the DAC, the mode or the window changes, or the window was exposed.
+TEST_F(DisplayTest, DrawsOnlyWhatChanged) {
+  fill(1, 2);
+  EXPECT_TRUE(display->draw(*snapshot));
+  EXPECT_FALSE(display->draw(*snapshot));
+  snapshot->frame += 1;  // a new refresh of the same picture
+  snapshot->time += 14'268'000;
+  EXPECT_FALSE(display->draw(*snapshot));
+  snapshot->pixels[12'345] = 3;
+  EXPECT_TRUE(display->draw(*snapshot));
+  EXPECT_FALSE(display->draw(*snapshot));
+  snapshot->dac[3 * 3] = 20;
+  EXPECT_TRUE(display->draw(*snapshot));
+  snapshot->mode = 3;
+  EXPECT_TRUE(display->draw(*snapshot));
+  snapshot->mode = 0x13;
+  EXPECT_TRUE(display->draw(*snapshot));
+  resize(800, 600);
+  EXPECT_TRUE(display->draw(*snapshot));
+  EXPECT_FALSE(display->draw(*snapshot));
+  display->invalidate();
+  int w = 0, h = 0;
+  const auto px = draw(w, h);  // drawn again in full, not left to whatever the buffer held
+  EXPECT_EQ(px[std::size_t(h / 2) * std::size_t(w) + 10], kRed);
+  display->rebuild();
+  EXPECT_TRUE(display->draw(*snapshot));
+}
+
 TEST_F(DisplayTest, TextModeIsBlack) {
   fill(1, 1);
   snapshot->mode = 3;

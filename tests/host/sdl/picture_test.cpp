@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <algorithm>
 #include <vector>
 
 namespace halcyone::sdl {
@@ -62,6 +63,61 @@ std::unique_ptr<pc::VgaSnapshot> test_snapshot() {
     s->pixels[i] = static_cast<std::uint8_t>((i % 320 + 7 * (i / 320)) & 0xFF);
   }
   return s;
+}
+
+// A picture of distinct colours, scaled: at whole multiples every pixel is its VGA pixel's colour;
+// in between, each pixel is its VGA pixel's colour or a blend with its neighbours across a seam,
+// and most are pure.
+TEST(SharpScaler, WholeMultiplesAreExactAndOtherSizesBlendOnlyAtSeams) {
+  std::array<std::uint32_t, 64'000> argb{};
+  for (std::size_t i = 0; i < argb.size(); ++i) {
+    argb[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8 & 0xFFFFFF);
+  }
+  struct Case {
+    int w, h;
+    bool exact;
+  };
+  for (const Case c : {Case{1280, 800, true}, Case{320, 200, true}, Case{1280, 960, false},
+                       Case{1000, 750, false}, Case{1100, 825, false}}) {
+    SharpScaler scaler;
+    scaler.resize(c.w, c.h);
+    ASSERT_EQ(scaler.width(), c.w);
+    ASSERT_EQ(scaler.height(), c.h);
+    const int pitch = c.w + 3;  // rows of a texture may be longer than the picture
+    std::vector<std::uint32_t> out(std::size_t(pitch) * std::size_t(c.h), 0);
+    scaler.scale(argb, out.data(), pitch);
+    std::size_t pure = 0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        // The VGA pixel under the centre of this one, and its neighbours.
+        const int sx = (2 * x + 1) * 320 / (2 * c.w), sy = (2 * y + 1) * 200 / (2 * c.h);
+        const std::uint32_t p = out[std::size_t(y) * std::size_t(pitch) + std::size_t(x)];
+        const std::uint32_t own = argb[std::size_t(sy) * 320 + std::size_t(sx)];
+        if (c.exact) {
+          ASSERT_EQ(p, own) << c.w << "x" << c.h << " at " << x << "," << y;
+          continue;
+        }
+        pure += p == own ? 1 : 0;
+        ASSERT_EQ(p >> 24, 0xFFu);
+        // Each channel lies within what the VGA pixel and its neighbours hold.
+        for (const int shift : {0, 8, 16}) {
+          std::uint32_t lo = 255, hi = 0;
+          for (int ny = std::max(sy - 1, 0); ny <= std::min(sy + 1, 199); ++ny) {
+            for (int nx = std::max(sx - 1, 0); nx <= std::min(sx + 1, 319); ++nx) {
+              const std::uint32_t v = argb[std::size_t(ny) * 320 + std::size_t(nx)] >> shift & 0xFF;
+              lo = std::min(lo, v);
+              hi = std::max(hi, v);
+            }
+          }
+          const std::uint32_t v = p >> shift & 0xFF;
+          ASSERT_TRUE(v >= lo && v <= hi) << c.w << "x" << c.h << " at " << x << "," << y;
+        }
+      }
+    }
+    if (!c.exact) {
+      EXPECT_GT(pure * 2, std::size_t(c.w) * std::size_t(c.h)) << c.w << "x" << c.h;
+    }
+  }
 }
 
 TEST(SnapshotToArgb, ColoursThroughTheDacAndBlackInTextMode) {
