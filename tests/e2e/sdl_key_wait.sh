@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Time runs on while the setup waits for a key, as on the PC, and does not pile up: after 30 s at
+# the last prompt the opening still shows with its titles and lasts its 21 seconds. The window is
+# captured 10 s, 19 s and 24 s after the key; each capture is matched against the headless run's
+# pictures of 6 s to 28 s of the sequence, and must look most like the opening (which ends at
+# 21.2 s) at 10 s and 19 s, and most like the lens animation after it at 24 s.
+set -euo pipefail
+build=${HALCYONE_BUILD_DIR:-$PWD}
+render=$build/halcyone-render
+if [[ ! -x $build/tools/halcyone || ! -f $build/halcyone.exe || ! -x $render ]]; then
+  echo "SKIP: no real-time halcyone.exe or halcyone-render in $build"
+  exit 77
+fi
+for tool in xvfb-run xdotool script import compare convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+if [[ -z ${HALCYONE_UNDER_XVFB:-} ]]; then
+  HALCYONE_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+export SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+work=$(mktemp -d)
+run_pid=
+cleanup() {
+  [[ -n $run_pid ]] && kill "$run_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$build/halcyone.exe" "$work/"
+cd "$work"
+fail() {
+  echo "FAIL: $*"
+  [[ -f console.txt ]] && { echo "--- console"; cat -v console.txt; }
+  exit 1
+}
+
+# The reference: the sequence in virtual time, ten pictures a second from 6 s to 28 s.
+(cd "$work" && "$render" --keys "2 " --png ref --every 7 --from 6 --to 28 >/dev/null 2>&1) ||
+  fail "the headless reference run failed"
+# Refresh n starts at n x 14.268 ms + 13.09 ms.
+frame_time() { awk -v n="$1" 'BEGIN { printf "%.2f", (n * 14268000 + 13090000) / 1e9 }'; }
+
+mkfifo keys
+exec 3<>keys
+SHELL=/bin/bash script -qefc './halcyone.exe 2>errors.txt' /dev/null <keys >console.txt 2>&1 &
+run_pid=$!
+for ((i = 0; i < 600; i++)); do grep -q 'Select: ' console.txt 2>/dev/null && break; sleep 0.1; done
+printf '2' >&3
+for ((i = 0; i < 600; i++)); do grep -q 'continue' console.txt 2>/dev/null && break; sleep 0.1; done
+grep -q 'continue' console.txt || fail "no key prompt"
+sleep 30
+printf ' ' >&3
+key_at=$(date +%s.%N)
+
+window=
+for ((i = 0; i < 100; i++)); do
+  window=$(xdotool search --onlyvisible --name '^HALCYONE$' 2>/dev/null | head -1) || true
+  [[ -n $window ]] && break
+  sleep 0.1
+done
+[[ -n $window ]] || fail "no window"
+
+# Captures at these seconds after the key, scaled to the VGA's 320 x 200.
+for at in 10 19 24; do
+  sleep "$(awk -v k="$key_at" -v a="$at" -v now="$(date +%s.%N)" 'BEGIN { d = k + a - now; print (d > 0 ? d : 0) }')"
+  import -window "$window" "capture-$at.png" 2>/dev/null || fail "no capture at $at s"
+  convert "capture-$at.png" -resize '320x200!' "small-$at.png"
+done
+
+for at in 10 19 24; do
+  best= best_error=
+  for ref in ref/frame-*.png; do
+    n=$(basename "$ref" .png)
+    n=$((10#${n#frame-}))
+    error=$(compare -metric RMSE "small-$at.png" "$ref" null: 2>&1 | awk '{print $1}') || true
+    if [[ -z $best_error ]] || awk -v a="$error" -v b="$best_error" 'BEGIN { exit !(a < b) }'; then
+      best=$n best_error=$error
+    fi
+  done
+  seen=$(frame_time "$best")
+  echo "after $at s: looks most like the sequence at $seen s (RMSE $best_error)"
+  if ((at < 21)); then
+    awk -v s="$seen" 'BEGIN { exit !(s < 21.2) }' ||
+      fail "$at s after the key the opening is over (the window shows the sequence at $seen s)"
+  else
+    awk -v s="$seen" 'BEGIN { exit !(s >= 21.2) }' ||
+      fail "$at s after the key the opening still shows (the sequence at $seen s)"
+  fi
+done
+
+kill -INT "$run_pid" 2>/dev/null || true
+wait "$run_pid" 2>/dev/null || true
+run_pid=
+echo "PASS"
