@@ -43,33 +43,53 @@ struct ProgramEvent {
   int status = 0;             // exit
 };
 
+// Threads: every operation below is called on the program's thread (the thread that runs the
+// program on its Pc), one at a time, never from two threads. A host may call back on its Pc from
+// that thread only inside these calls, with two exceptions that any thread may use at any time:
+// Pc::push_scan_code (a key event for port 60h) and Vga::latest (the last published picture).
+// Any operation may throw HostStop unless it says otherwise; the program unwinds from there
+// through its own clean-up, which may call the host again: a host throws its stop once.
 class Host {
  public:
   virtual ~Host() = default;
 
-  // Time. A virtual host returns false: the clock is only what the costs and waits make it.
-  // A real-time host returns true and sleeps in wait_until.
+  // --- Time ------------------------------------------------------------------------------------
+  // A virtual host returns false: the clock is only what the costs and waits make it, and the
+  // two operations after it are never called. A real-time host returns true.
   virtual bool real_time() const { return false; }
+  // Machine time as the host's clock gives it: 0 when the program started, running on through
+  // key waits (the PC's timer does not stop then). Never throws.
   virtual Nanos real_now() const { return 0; }
+  // Sleeps until real_now() has reached `machine_time` (returns at once when it has). When the
+  // host itself was held up for long (the process stopped, a debugger), it returns at the target
+  // as if it had not been: the clock goes on from where it was, with no burst of ticks, frames or
+  // audio. May throw HostStop when the host ends the run.
   virtual void wait_until(Nanos /*machine_time*/) {}
-
-  // Called after the clock has moved; a host injects its scheduled key events here and may throw
-  // HostStop to end the run.
+  // Called after every clock step, with the machine time reached; a host injects its scheduled
+  // key events here and may throw HostStop to end the run.
   virtual void on_time(Nanos /*now*/) {}
 
-  // Text console (DOS string output, BIOS key wait).
+  // --- Text console and keyboard -----------------------------------------------------------------
+  // DOS string output, the bytes as the program wrote them.
   virtual void console_write(std::string_view bytes) = 0;
-  // The next key for the BIOS wait; throw HostStop when there is none.
+  // The next key for the BIOS wait (int 16h). Throws HostStop when there is none to come. A
+  // real-time machine then catches its clock up with real_now(): the ticks of the wait fall to
+  // whatever timer handler is hooked.
   virtual KeyPress wait_key() = 0;
 
+  // --- Picture -----------------------------------------------------------------------------------
   virtual void video_mode_changed(std::uint8_t /*mode*/) {}
   // At every retrace start, with the state just published.
   virtual void refresh(const VgaSnapshot& /*frame*/) {}
+
+  // --- Sound -------------------------------------------------------------------------------------
   // Audio rendered in virtual time, interleaved stereo at `rate`.
   virtual void audio(std::span<const std::int16_t> /*samples*/, int /*rate*/) {}
-  // A real-time host that plays audio itself pulls from the source in its own callback.
+  // A real-time host that plays audio itself pulls from the source in its own callback, on a
+  // thread of its own, between open_audio and the return of close_audio.
   virtual bool pulls_audio() const { return false; }
   virtual bool open_audio(int /*rate*/, class AudioSource* /*source*/) { return true; }
+  // Never throws; also called by the Pc's destructor, on whichever thread destroys it.
   virtual void close_audio() {}
 
   // On the program's thread, through Pc::program_event.

@@ -189,8 +189,9 @@ class MainLoop {
     const std::filesystem::path dir = std::filesystem::current_path(ec);
     const auto shot = ec ? std::nullopt : save_screenshot(*shown_, dir);
     if (shot) {
-      say(console_, "halcyone: screenshot " + shot->indexed.filename().string() + ", " +
-          shot->scaled.filename().string());
+      // The whole path: under `make play` the current directory is the build's.
+      say(console_, "halcyone: screenshot " + shot->indexed.string() + ", " +
+                        shot->scaled.filename().string());
     } else {
       say(console_, "halcyone: the screenshot could not be written");
     }
