@@ -26,9 +26,35 @@ namespace {
 constexpr pc::Nanos kSecond = 1'000'000'000;
 constexpr std::uint8_t kScanL = 0x26, kScanEsc = 0x01;
 
+// A steady clock the test can move on (a person waiting at a prompt) and make stall once (the
+// first sleep that ends past `at` from now wakes `stall` late, as a stopped and resumed process).
+class TestTime : public realtime::TimeSource {
+ public:
+  virtual void pass(pc::Nanos d) = 0;
+  virtual void stall_once(pc::Nanos at, pc::Nanos stall) = 0;
+};
+
+// The setup's answers; before the last one the person at the keyboard waits `wait`.
+class ScriptedKeys final : public KeySource {
+ public:
+  ScriptedKeys(TestTime& time, std::string keys, pc::Nanos wait)
+      : time_(time), keys_(std::move(keys)), wait_(wait) {}
+  std::optional<pc::KeyPress> next() override {
+    if (next_ >= keys_.size()) throw pc::HostStop{2, "no key left"};
+    if (next_ + 1 == keys_.size()) time_.pass(wait_);
+    return pc::KeyPress{static_cast<std::uint8_t>(keys_[next_++]), 0};
+  }
+
+ private:
+  TestTime& time_;
+  std::string keys_;
+  pc::Nanos wait_;
+  std::size_t next_ = 0;
+};
+
 // Steady time that moves only by sleeps, by the waits the test puts in, and by one stall: the
 // first sleep that ends past `stall_at` wakes `stall` late, as a stopped and resumed process does.
-class ScriptedTime final : public realtime::TimeSource {
+class ScriptedTime final : public TestTime {
  public:
   pc::Nanos steady_now() override { return now_; }
   bool sleep_until(pc::Nanos t) override {
@@ -39,8 +65,8 @@ class ScriptedTime final : public realtime::TimeSource {
     }
     return false;
   }
-  void pass(pc::Nanos d) { now_ += d; }
-  void stall_once(pc::Nanos at, pc::Nanos stall) {
+  void pass(pc::Nanos d) override { now_ += d; }
+  void stall_once(pc::Nanos at, pc::Nanos stall) override {
     stall_at_ = now_ + at;
     stall_ = stall;
   }
@@ -51,23 +77,19 @@ class ScriptedTime final : public realtime::TimeSource {
   pc::Nanos stall_ = 0;
 };
 
-// The setup's answers; before the last one the person at the keyboard waits `wait`.
-class ScriptedKeys final : public KeySource {
- public:
-  ScriptedKeys(ScriptedTime& time, std::string keys, pc::Nanos wait)
-      : time_(time), keys_(std::move(keys)), wait_(wait) {}
-  std::optional<pc::KeyPress> next() override {
-    if (next_ >= keys_.size()) throw pc::HostStop{2, "no key left"};
-    if (next_ + 1 == keys_.size()) time_.pass(wait_);
-    return pc::KeyPress{static_cast<std::uint8_t>(keys_[next_++]), 0};
-  }
-
- private:
-  ScriptedTime& time_;
-  std::string keys_;
-  pc::Nanos wait_;
-  std::size_t next_ = 0;
-};
+// The program on a machine with a VGA, with or without a sound card, from machine time 0.
+int run_machine(SdlHost& host, pc::Pc*& machine, bool sound, int& stalls) {
+  pc::MachineProfile profile;
+  profile.display_code = 8;
+  profile.sound_present = sound;
+  pc::Pc pc(profile, host);
+  machine = &pc;
+  host.start_clock();
+  const int status = run_program(pc);
+  stalls = host.clock().stalls();
+  machine = nullptr;
+  return status;
+}
 
 struct Seen {
   pc::ProgramEvent::Kind kind;
@@ -125,14 +147,7 @@ class RealTimeRun : public ::testing::Test {
                       // A run that missed its way would go on forever.
                       if (machine->now() > 1'200 * kSecond) stop.request(99);
                     }});
-      pc::MachineProfile profile;
-      profile.display_code = 8;
-      profile.sound_present = false;
-      pc::Pc pc(profile, host);
-      machine = &pc;
-      host.start_clock();
-      result.status = run_program(pc);
-      result.stalls = host.clock().stalls();
+      result.status = run_machine(host, machine, false, result.stalls);
     }
     std::rewind(out);
     for (int c; (c = std::fgetc(out)) != EOF;) result.console.push_back(static_cast<char>(c));
@@ -191,7 +206,7 @@ TEST_F(RealTimeRun, QuickTapsInTheCreditsPrintTheClosingLineAndEndTheDemo) {
 
 // The host's own steady clock, with the test's waits and one stall added to it: the audio device
 // (SDL's dummy driver) plays in wall time, so the music runs as it would on a listener's machine.
-class SteadyWithJumps final : public realtime::TimeSource {
+class SteadyWithJumps final : public TestTime {
  public:
   pc::Nanos steady_now() override { return wall() + added_.load(); }
   bool sleep_until(pc::Nanos t) override {
@@ -204,8 +219,8 @@ class SteadyWithJumps final : public realtime::TimeSource {
     }
     return false;
   }
-  void pass(pc::Nanos d) { added_ += d; }
-  void stall_once(pc::Nanos at, pc::Nanos stall) {
+  void pass(pc::Nanos d) override { added_ += d; }
+  void stall_once(pc::Nanos at, pc::Nanos stall) override {
     stall_at_ = steady_now() + at;
     stall_ = stall;
   }
@@ -219,23 +234,6 @@ class SteadyWithJumps final : public realtime::TimeSource {
   std::atomic<pc::Nanos> added_{0};
   std::optional<pc::Nanos> stall_at_;
   pc::Nanos stall_ = 0;
-};
-
-class KeysWithWait final : public KeySource {
- public:
-  KeysWithWait(SteadyWithJumps& time, std::string keys, pc::Nanos wait)
-      : time_(time), keys_(std::move(keys)), wait_(wait) {}
-  std::optional<pc::KeyPress> next() override {
-    if (next_ >= keys_.size()) throw pc::HostStop{2, "no key left"};
-    if (next_ + 1 == keys_.size()) time_.pass(wait_);
-    return pc::KeyPress{static_cast<std::uint8_t>(keys_[next_++]), 0};
-  }
-
- private:
-  SteadyWithJumps& time_;
-  std::string keys_;
-  pc::Nanos wait_;
-  std::size_t next_ = 0;
 };
 
 // With music the opening follows the player: after a 30 s wait at the last setup question and a
@@ -253,7 +251,7 @@ TEST_F(RealTimeRun, WithMusicTheOpeningLastsItsTimeAfterAKeyWaitAndAStall) {
   {
     StopControl stop;
     SteadyWithJumps time;
-    KeysWithWait keys(time, "14", 30 * kSecond);
+    ScriptedKeys keys(time, "14", 30 * kSecond);
     ConsoleLine console(fileno(out));
     AudioOutput audio;
     pc::Pc* machine = nullptr;
@@ -264,14 +262,7 @@ TEST_F(RealTimeRun, WithMusicTheOpeningLastsItsTimeAfterAKeyWaitAndAStall) {
                       time.stall_once(10 * kSecond, 5 * kSecond);
                     if (e.kind == pc::ProgramEvent::Kind::leave) stop.request(0);
                   }});
-    pc::MachineProfile profile;
-    profile.display_code = 8;
-    profile.sound_present = true;
-    pc::Pc pc(profile, host);
-    machine = &pc;
-    host.start_clock();
-    status = run_program(pc);
-    stalls = host.clock().stalls();
+    status = run_machine(host, machine, true, stalls);
     audio.shutdown();
   }
   std::fclose(out);
@@ -286,7 +277,9 @@ TEST_F(RealTimeRun, WithMusicTheOpeningLastsItsTimeAfterAKeyWaitAndAStall) {
   EXPECT_EQ(events[2].order, 3);
   const pc::Nanos opening = events[2].time - events[1].time;
   EXPECT_GT(opening, 20'500'000'000);
-  EXPECT_LT(opening, 22'000'000'000);
+  // SDL's dummy driver sleeps a buffer's time after each callback, so its music runs a little
+  // slow, the more so on a busy machine.
+  EXPECT_LT(opening, 24'000'000'000);
 }
 
 }  // namespace
