@@ -172,9 +172,13 @@ void expect_same_program(const Outcome& a, const Outcome& b, bool same_times) {
   EXPECT_EQ(a.status, b.status);
 }
 
-TEST_F(RealTimeRun, AKeyWaitAndAHostStallChangeNothingTheProgramDoes) {
+TEST_F(RealTimeRun, AKeyWaitAndAHostStallChangeNothingAndQuickTapsReachTheCredits) {
   const Outcome plain = run(0, std::nullopt);
   ASSERT_EQ(plain.status, 0) << plain.console;
+  // The taps of L and Esc ended the credits with the closing line: the last thing written, on a
+  // line of its own after the setup's last prompt.
+  const std::string closing = "Thanks for watching HALCYONE - every byte of it was made by code.";
+  EXPECT_TRUE(plain.console.ends_with("continue...\r\n" + closing)) << plain.console;
   // Setup, fifteen calls entered and left, exit.
   ASSERT_EQ(plain.events.size(), 1u + 2 * 15 + 1);
   EXPECT_EQ(plain.events[2].call, 1);
@@ -194,14 +198,6 @@ TEST_F(RealTimeRun, AKeyWaitAndAHostStallChangeNothingTheProgramDoes) {
   const Outcome stalled = run(0, std::pair{mid, 5 * kSecond});
   EXPECT_EQ(stalled.stalls, 1);
   expect_same_program(plain, stalled, true);
-}
-
-TEST_F(RealTimeRun, QuickTapsInTheCreditsPrintTheClosingLineAndEndTheDemo) {
-  const Outcome r = run(0, std::nullopt);
-  EXPECT_EQ(r.status, 0);
-  const std::string closing = "Thanks for watching HALCYONE - every byte of it was made by code.";
-  // The last thing written, on a line of its own after the setup's last prompt.
-  EXPECT_TRUE(r.console.ends_with("continue...\r\n" + closing)) << r.console;
 }
 
 // The host's own steady clock, with the test's waits and one stall added to it: the audio device
