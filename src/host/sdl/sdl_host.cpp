@@ -12,8 +12,6 @@ SdlHost::SdlHost(Links links) : links_(std::move(links)), clock_(links_.time) {}
 
 void SdlHost::throw_stop(pc::HostStop stop) {
   thrown_ = stop;
-  // The message goes out on a line of its own.
-  if (!stop.message.empty()) links_.console.end_line();
   throw stop;
 }
 
