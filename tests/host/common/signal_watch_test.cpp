@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -59,12 +60,20 @@ struct RawTerminal {
   bool ok = false;
 };
 
-// A crash leaves the terminal as it was found, and still ends the process by its signal.
+// A crash leaves the terminal as it was found, and still ends the process by its signal, or by
+// what handled the signal before (a sanitizer's report, in a sanitized build).
 TEST(SignalWatchDeathTest, FatalSignalsRestoreTheTerminalFirst) {
   for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     RawTerminal terminal;
     ASSERT_TRUE(terminal.ok);
     ASSERT_FALSE(terminal.cooked());
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    const bool default_action = before.sa_handler == SIG_DFL && (before.sa_flags & SA_SIGINFO) == 0;
+    const auto died = [signal, default_action](int status) {
+      if (WIFSIGNALED(status)) return WTERMSIG(status) == signal;
+      return !default_action && WIFEXITED(status) && WEXITSTATUS(status) != 0;
+    };
     EXPECT_EXIT(
         {
           SignalWatch watch;
@@ -73,7 +82,7 @@ TEST(SignalWatchDeathTest, FatalSignalsRestoreTheTerminalFirst) {
           raise(signal);
           std::_Exit(0);
         },
-        ::testing::KilledBySignal(signal), "")
+        died, "")
         << strsignal(signal);
     EXPECT_TRUE(terminal.cooked()) << strsignal(signal);
   }
