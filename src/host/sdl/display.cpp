@@ -49,7 +49,7 @@ bool shows_a_screen(const char* driver, const char* requested) {
   return !in_memory || (requested != nullptr && SDL_strcasecmp(requested, driver) == 0);
 }
 
-std::unique_ptr<Display> Display::open(std::string& error) {
+std::unique_ptr<Display> Display::open(std::string& error, Path path) {
   std::unique_ptr<Display> d(new Display());
   int w = 0, h = 0;
   initial_size(w, h);
@@ -83,6 +83,25 @@ std::unique_ptr<Display> Display::open(std::string& error) {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(d->renderer_, &info);
+  if (path == Path::best && info.name != nullptr && std::string_view(info.name) == "software") {
+    // SDL's software renderer would only copy the scaled picture into the window's surface.
+    SDL_DestroyRenderer(d->renderer_);
+    d->renderer_ = nullptr;
+    if (const SDL_Surface* surface = SDL_GetWindowSurface(d->window_);
+        surface != nullptr && surface->format->BytesPerPixel == 4 &&
+        surface->format->Rmask == 0xFF0000u && surface->format->Gmask == 0x00FF00u &&
+        surface->format->Bmask == 0x0000FFu) {
+      d->direct_ = true;
+      SDL_RaiseWindow(d->window_);
+      return d;
+    }
+    d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (d->renderer_ == nullptr) {
+      error = SDL_GetError();
+      return nullptr;
+    }
+    SDL_GetRendererInfo(d->renderer_, &info);
+  }
   d->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   d->max_texture_w_ = info.max_texture_width;
   d->max_texture_h_ = info.max_texture_height;
@@ -114,15 +133,21 @@ bool Display::same_picture(const pc::VgaSnapshot& snapshot) const {
          snapshot.dac == drawn_->dac;
 }
 
-bool Display::blank(const Rect& place) {
+void Display::blank(const Rect& place) {
   const SDL_Rect r{place.x, place.y, place.w, place.h};
   SDL_RenderFillRect(renderer_, &r);
-  return true;
 }
 
 bool Display::draw(const pc::VgaSnapshot& snapshot) {
+  SDL_Surface* surface = direct_ ? SDL_GetWindowSurface(window_) : nullptr;
+  if (direct_ && surface == nullptr) return false;
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (surface != nullptr) {
+    w = surface->w;
+    h = surface->h;
+  } else {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  }
   const bool resized = w != output_w_ || h != output_h_;
   const bool changed = !same_picture(snapshot);
   if (!resized && !changed && !stale_) return false;
@@ -135,13 +160,39 @@ bool Display::draw(const pc::VgaSnapshot& snapshot) {
     drawn_->dac = snapshot.dac;
     texture_current_ = false;
   }
+  const Rect place = fit_4_3(w, h);
+  if (surface != nullptr) {
+    draw_into(*surface, place);
+  } else {
+    draw_with_renderer(place, w, h);
+  }
+  return true;
+}
 
+void Display::draw_into(SDL_Surface& surface, const Rect& place) {
+  const SDL_Rect bars[] = {{0, 0, place.x, surface.h},
+                           {place.x + place.w, 0, surface.w - place.x - place.w, surface.h},
+                           {place.x, 0, place.w, place.y},
+                           {place.x, place.y + place.h, place.w, surface.h - place.y - place.h}};
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(&surface, &bar, 0);
+  }
+  if (place.w <= 0 || place.h <= 0) return;
+  if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
+  scaler_.resize(place.w, place.h);
+  snapshot_to_argb(*drawn_, *argb_);
+  auto* corner = static_cast<std::uint8_t*>(surface.pixels) +
+                 std::ptrdiff_t{place.y} * surface.pitch + std::ptrdiff_t{place.x} * 4;
+  scaler_.scale(*argb_, reinterpret_cast<std::uint32_t*>(corner), surface.pitch / 4);
+  if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+}
+
+void Display::draw_with_renderer(const Rect& place, int w, int h) {
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  const Rect place = fit_4_3(w, h);
   if (place.w <= 0 || place.h <= 0) {
     SDL_RenderClear(renderer_);
-    return true;
+    return;
   }
   // The bars only: the picture covers the rest.
   const SDL_Rect bars[] = {{0, 0, place.x, h},
@@ -160,7 +211,10 @@ bool Display::draw(const pc::VgaSnapshot& snapshot) {
     // Opaque, in the window's usual format, so that putting it in place is a plain copy.
     picture_ =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
-    if (picture_ == nullptr) return blank(place);
+    if (picture_ == nullptr) {
+      blank(place);
+      return;
+    }
     SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
     texture_w_ = tw;
     texture_h_ = th;
@@ -172,17 +226,25 @@ bool Display::draw(const pc::VgaSnapshot& snapshot) {
     snapshot_to_argb(*drawn_, *argb_);
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return blank(place);
+    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) {
+      blank(place);
+      return;
+    }
     scaler_.scale(*argb_, static_cast<std::uint32_t*>(pixels), pitch / 4);
     SDL_UnlockTexture(picture_);
     texture_current_ = true;
   }
   const SDL_Rect dst{place.x, place.y, place.w, place.h};
   SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
-  return true;
 }
 
-void Display::present() { SDL_RenderPresent(renderer_); }
+void Display::present() {
+  if (direct_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_RenderPresent(renderer_);
+  }
+}
 
 void Display::toggle_fullscreen() {
   fullscreen_ = !fullscreen_;
@@ -200,6 +262,20 @@ int Display::refresh_hz() const {
 }
 
 std::vector<std::uint32_t> Display::read_pixels(int& w, int& h) const {
+  if (direct_) {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    w = surface != nullptr ? surface->w : 0;
+    h = surface != nullptr ? surface->h : 0;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(
+          static_cast<const std::uint8_t*>(surface->pixels) + std::ptrdiff_t{y} * surface->pitch);
+      for (int x = 0; x < w; ++x) {
+        pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = row[x] | 0xFF000000u;
+      }
+    }
+    return pixels;
+  }
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);

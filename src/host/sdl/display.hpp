@@ -24,9 +24,13 @@ bool shows_a_screen(const char* driver, const char* requested);
 
 class Display {
  public:
+  // How the picture reaches the window: through SDL's renderer, or, where that would be SDL's
+  // software renderer, straight into the window's own surface (the same pixels, one copy fewer).
+  enum class Path { best, renderer };
+
   // Opens the window; nullptr with SDL's reason in `error` when it cannot. SDL's video must be
   // initialised, and this is the main thread.
-  static std::unique_ptr<Display> open(std::string& error);
+  static std::unique_ptr<Display> open(std::string& error, Path path = Path::best);
   ~Display();
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
@@ -44,6 +48,8 @@ class Display {
   bool fullscreen() const { return fullscreen_; }
   std::uint32_t window_id() const { return SDL_GetWindowID(window_); }
   SDL_Window* window() const { return window_; }
+  // Whether the picture goes straight into the window's surface.
+  bool direct() const { return direct_; }
   // Whether present() waits for the display's vertical blank.
   bool vsync() const { return vsync_; }
   // The display's refresh rate (60 when it does not say).
@@ -58,13 +64,16 @@ class Display {
   Display() = default;
   void drop_texture();
   bool same_picture(const pc::VgaSnapshot& snapshot) const;
-  bool blank(const Rect& place);  // a black picture where it cannot be drawn
+  void blank(const Rect& place);  // a black picture where it cannot be drawn
+  void draw_with_renderer(const Rect& place, int w, int h);
+  void draw_into(SDL_Surface& surface, const Rect& place);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;  // the scaled picture, copied 1:1 into its place
   int texture_w_ = 0, texture_h_ = 0;
   bool texture_current_ = false;    // holds the picture of drawn_
+  bool direct_ = false;
   bool vsync_ = false;
   bool fullscreen_ = false;
   bool stale_ = true;

@@ -30,15 +30,17 @@ TEST(ShowsAScreen, DriversThatDrawIntoMemoryOnlyWhenAskedFor) {
   }
 }
 
-// SDL's dummy video: a real window surface and renderer without a screen.
-class DisplayTest : public ::testing::Test {
+// SDL's dummy video: a real window surface and renderer without a screen. Each test runs on
+// both ways to the window: straight into its surface, and through SDL's renderer.
+class DisplayTest : public ::testing::TestWithParam<Display::Path> {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     std::string error;
-    display = Display::open(error);
+    display = Display::open(error, GetParam());
     ASSERT_TRUE(display) << error;
+    ASSERT_EQ(display->direct(), GetParam() == Display::Path::best);
     snapshot->mode = 0x13;
     snapshot->dac[1 * 3] = 63;      // colour 1: red
     snapshot->dac[2 * 3 + 2] = 63;  // colour 2: blue
@@ -67,7 +69,7 @@ class DisplayTest : public ::testing::Test {
   std::unique_ptr<pc::VgaSnapshot> snapshot = std::make_unique<pc::VgaSnapshot>();
 };
 
-TEST_F(DisplayTest, OpensTitledAt43) {
+TEST_P(DisplayTest, OpensTitledAt43) {
   EXPECT_STREQ(SDL_GetWindowTitle(display->window()), "HALCYONE");
   int w = 0, h = 0;
   SDL_GetWindowSize(display->window(), &w, &h);
@@ -76,7 +78,7 @@ TEST_F(DisplayTest, OpensTitledAt43) {
 }
 
 // The picture fills exactly the 4:3 rectangle; everything around it is black.
-TEST_F(DisplayTest, PictureAt43BetweenBlackBars) {
+TEST_P(DisplayTest, PictureAt43BetweenBlackBars) {
   fill(1, 2);
   struct Case {
     int w, h;
@@ -108,7 +110,7 @@ TEST_F(DisplayTest, PictureAt43BetweenBlackBars) {
 
 // Each VGA pixel stays a crisp block: with single-pixel stripes most of the window shows the
 // stripes' pure colours, where smoothing the picture itself would blend nearly all of it.
-TEST_F(DisplayTest, StaysSharpAtAnyScale) {
+TEST_P(DisplayTest, StaysSharpAtAnyScale) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       snapshot->pixels[std::size_t(y) * 320 + x] = static_cast<std::uint8_t>(((x + y) & 1) + 1);
@@ -133,7 +135,7 @@ TEST_F(DisplayTest, StaysSharpAtAnyScale) {
 
 // A picture is scaled and drawn once; the same picture again costs nothing until the video
 // memory, the DAC, the mode or the window changes, or the window was exposed.
-TEST_F(DisplayTest, DrawsOnlyWhatChanged) {
+TEST_P(DisplayTest, DrawsOnlyWhatChanged) {
   fill(1, 2);
   EXPECT_TRUE(display->draw(*snapshot));
   EXPECT_FALSE(display->draw(*snapshot));
@@ -160,7 +162,7 @@ TEST_F(DisplayTest, DrawsOnlyWhatChanged) {
   EXPECT_TRUE(display->draw(*snapshot));
 }
 
-TEST_F(DisplayTest, TextModeIsBlack) {
+TEST_P(DisplayTest, TextModeIsBlack) {
   fill(1, 1);
   snapshot->mode = 3;
   int w = 0, h = 0;
@@ -168,7 +170,7 @@ TEST_F(DisplayTest, TextModeIsBlack) {
   for (const std::uint32_t p : px) ASSERT_EQ(p, kBlack);
 }
 
-TEST_F(DisplayTest, FullscreenToggles) {
+TEST_P(DisplayTest, FullscreenToggles) {
   EXPECT_FALSE(display->fullscreen());
   display->toggle_fullscreen();
   EXPECT_TRUE(display->fullscreen());
@@ -178,6 +180,12 @@ TEST_F(DisplayTest, FullscreenToggles) {
   EXPECT_EQ(SDL_GetWindowFlags(display->window()) & SDL_WINDOW_FULLSCREEN, 0u);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, DisplayTest,
+                         ::testing::Values(Display::Path::best, Display::Path::renderer),
+                         [](const auto& info) {
+                           return info.param == Display::Path::best ? "Surface" : "Renderer";
+                         });
 
 }  // namespace
 }  // namespace halcyone::sdl
