@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 namespace halcyone::sdl {
@@ -69,7 +68,7 @@ std::unique_ptr<Display> Display::open(std::string& error, Path path) {
   }
   d->renderer_ =
       SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (d->renderer_ != nullptr && std::getenv("SDL_RENDER_DRIVER") == nullptr &&
+  if (d->renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
       opengl_without_gpu(d->renderer_)) {
     // Drawing through a rasteriser in software costs several times what SDL's own software
     // renderer does for a picture that is only copied into place (and neither has a real vsync).

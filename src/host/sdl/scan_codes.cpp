@@ -73,7 +73,9 @@ std::string_view key_code_name(SDL_Scancode key) {
   return key >= 0 && key < SDL_NUM_SCANCODES ? kTable[key] : std::string_view{};
 }
 
-std::span<const std::uint8_t> set1_make(SDL_Scancode key) { return pc::set1_make(key_code_name(key)); }
+std::span<const std::uint8_t> set1_make(SDL_Scancode key) {
+  return pc::set1_make(key_code_name(key));
+}
 
 std::span<const std::uint8_t> set1_break(SDL_Scancode key) {
   return pc::set1_break(key_code_name(key));
