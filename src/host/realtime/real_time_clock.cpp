@@ -14,6 +14,10 @@ pc::Nanos RealTimeClock::now() const { return source_.steady_now() - anchor_; }
 
 RealTimeClock::Wait RealTimeClock::wait_until(pc::Nanos target) {
   Wait wait;
+  if (const pc::Nanos ahead = target - now(); ahead > 0 && ahead <= kLead) {
+    wait.reached = target;
+    return wait;
+  }
   wait.woken = source_.sleep_until(anchor_ + target);
   wait.reached = now();
   if (!wait.woken && wait.reached - target > kStallLimit) {

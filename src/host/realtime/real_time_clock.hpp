@@ -23,6 +23,9 @@ class RealTimeClock {
  public:
   // Later than this past the time asked for is a stall of the host, not a slow step.
   static constexpr pc::Nanos kStallLimit = 250'000'000;
+  // Machine time may run this far ahead of the host's clock without a sleep, so that the many
+  // tiny costs (50 us a read of the music position) sleep in steps of this, not one by one.
+  static constexpr pc::Nanos kLead = 2'000'000;
 
   // Machine time 0 is now.
   explicit RealTimeClock(TimeSource& source);
@@ -36,8 +39,9 @@ class RealTimeClock {
     pc::Nanos reached = 0;  // machine time after the wait: at least the target unless woken
     bool woken = false;     // the sleep was woken early
   };
-  // Sleeps until machine time `target` has come. Waking later than kStallLimit past it re-anchors
-  // the clock so that the wait ends at `target` exactly.
+  // Sleeps until machine time `target` has come; returns at once when it is less than kLead
+  // ahead. Waking later than kStallLimit past it re-anchors the clock so that the wait ends at
+  // `target` exactly.
   Wait wait_until(pc::Nanos target);
 
   // How often the clock re-anchored, and the host time it took out.

@@ -61,6 +61,26 @@ TEST(RealTimeClock, LatenessUpToTheLimitIsKeptAndBeyondItIsTakenOut) {
   }
 }
 
+// Tiny steps ahead of the host's clock go by without a sleep, up to kLead; behind it or further
+// ahead, the clock sleeps (or re-anchors) as before.
+TEST(RealTimeClock, StepsWithinTheLeadDoNotSleep) {
+  StepSource source;
+  RealTimeClock clock(source);
+  const pc::Nanos start = source.steady_now();
+  pc::Nanos t = 0;
+  for (int i = 0; i < 40; ++i) {
+    t += 50'000;
+    EXPECT_EQ(clock.wait_until(t).reached, t);
+  }
+  EXPECT_EQ(source.steady_now(), start);  // 2 ms in steps of 50 us: no sleep yet
+  t += 50'000;
+  EXPECT_EQ(clock.wait_until(t).reached, t);
+  EXPECT_EQ(source.steady_now() - start, t);  // beyond the lead: slept until it came
+  source.pass(RealTimeClock::kStallLimit * 4);  // then stopped: the next tiny step re-anchors
+  EXPECT_EQ(clock.wait_until(t + 50'000).reached, t + 50'000);
+  EXPECT_EQ(clock.stalls(), 1);
+}
+
 TEST(RealTimeClock, AStallOutsideAWaitIsTakenOutAtTheNextWait) {
   StepSource source;
   RealTimeClock clock(source);
