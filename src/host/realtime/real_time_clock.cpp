@@ -14,11 +14,13 @@ pc::Nanos RealTimeClock::now() const { return source_.steady_now() - anchor_; }
 
 RealTimeClock::Wait RealTimeClock::wait_until(pc::Nanos target) {
   Wait wait;
-  if (const pc::Nanos ahead = target - now(); ahead > 0 && ahead <= kLead) {
+  const pc::Nanos ahead = target - now();
+  if (ahead > 0 && ahead <= kLead) {
     wait.reached = target;
     return wait;
   }
-  wait.woken = source_.sleep_until(anchor_ + target);
+  // A target already past needs no sleep, only the check for a stall.
+  if (ahead > 0) wait.woken = source_.sleep_until(anchor_ + target);
   wait.reached = now();
   if (!wait.woken && wait.reached - target > kStallLimit) {
     // The host was away: take the time it lost out of the machine's.

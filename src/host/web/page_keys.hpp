@@ -4,22 +4,19 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "pc/host.hpp"
 
 namespace halcyone::web {
 
-// The set-1 make code of a key of the standard 102-key keyboard; `extended` for the grey keys
-// that send E0 first.
+// The set-1 make code of a key of the standard keyboard (pc/keyboard.hpp, whose set1_make and
+// set1_break give the bytes the controller receives); `extended` for the grey keys that send E0
+// first.
 struct Set1Key {
   std::uint8_t make = 0;
   bool extended = false;
 };
 std::optional<Set1Key> set1_key(std::string_view code);
-
-// The bytes the keyboard controller receives: the make code on press, make + 80h on release.
-std::vector<std::uint8_t> set1_bytes(Set1Key key, bool pressed);
 
 // What the BIOS key wait returns for a press: the character typed (printable ASCII, Enter, Esc,
 // Backspace, Tab; E0h for the grey keys, 0 for function keys) and the key's scan code. Nothing

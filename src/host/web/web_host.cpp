@@ -1,6 +1,7 @@
 #include "host/web/web_host.hpp"
 
 #include "host/web/page_keys.hpp"
+#include "pc/keyboard.hpp"
 
 namespace halcyone::web {
 
@@ -26,9 +27,10 @@ void WebHost::wait_until(pc::Nanos machine_time) {
 void WebHost::key(std::string_view code, std::string_view key, bool pressed) {
   if (mode_ == kGraphicsMode) {
     // The graphics read the keyboard controller, as on the machine: presses and releases alike.
-    const auto set1 = set1_key(code);
-    if (!set1 || pc_ == nullptr) return;
-    for (const std::uint8_t byte : set1_bytes(*set1, pressed)) pc_->set_keyboard_port(byte);
+    if (pc_ == nullptr) return;
+    for (const std::uint8_t byte : pressed ? pc::set1_make(code) : pc::set1_break(code)) {
+      pc_->push_scan_code(byte);
+    }
     return;
   }
   if (!pressed) return;

@@ -5,23 +5,23 @@
 namespace halcyone::web {
 namespace {
 
-TEST(PageKeys, TheKeyboardControllerGetsSet1MakeAndBreakCodes) {
+// The bytes themselves come from the shared keyboard table (tests/pc/keyboard_test.cpp).
+TEST(PageKeys, KeysByTheirCodeNamesHaveTheirSet1MakeCodes) {
   struct Case {
     const char* code;
-    std::vector<std::uint8_t> press, release;
+    std::uint8_t make;
+    bool extended;
   } cases[] = {
-      {"Escape", {0x01}, {0x81}},         {"Space", {0x39}, {0xB9}},
-      {"KeyL", {0x26}, {0xA6}},           {"Digit1", {0x02}, {0x82}},
-      {"Digit0", {0x0B}, {0x8B}},         {"Numpad1", {0x4F}, {0xCF}},
-      {"Enter", {0x1C}, {0x9C}},          {"NumpadEnter", {0xE0, 0x1C}, {0xE0, 0x9C}},
-      {"ArrowUp", {0xE0, 0x48}, {0xE0, 0xC8}}, {"ControlRight", {0xE0, 0x1D}, {0xE0, 0x9D}},
-      {"F12", {0x58}, {0xD8}},            {"KeyZ", {0x2C}, {0xAC}},
+      {"Escape", 0x01, false},     {"Space", 0x39, false},       {"KeyL", 0x26, false},
+      {"Digit1", 0x02, false},     {"Numpad1", 0x4F, false},     {"Enter", 0x1C, false},
+      {"NumpadEnter", 0x1C, true}, {"ArrowUp", 0x48, true},      {"ControlRight", 0x1D, true},
+      {"F12", 0x58, false},        {"PrintScreen", 0x37, true},
   };
   for (const Case& c : cases) {
     const auto key = set1_key(c.code);
     ASSERT_TRUE(key) << c.code;
-    EXPECT_EQ(set1_bytes(*key, true), c.press) << c.code;
-    EXPECT_EQ(set1_bytes(*key, false), c.release) << c.code;
+    EXPECT_EQ(key->make, c.make) << c.code;
+    EXPECT_EQ(key->extended, c.extended) << c.code;
   }
   EXPECT_FALSE(set1_key("MediaPlayPause"));
   EXPECT_FALSE(set1_key(""));

@@ -87,7 +87,8 @@ TEST(WebHost, GraphicsKeysReachTheKeyboardControllerAsPressAndRelease) {
   m.host.key("Escape", "Escape", false);
   EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0x81);
   m.host.key("ArrowUp", "ArrowUp", true);
-  EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0x48);  // after its E0 prefix
+  EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0xE0);  // the controller keeps every code until read
+  EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0x48);
   m.host.key("Space", " ", true);
   EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0x39);
   // Nothing of it waits for the BIOS when the text mode comes back.
