@@ -28,6 +28,10 @@ else
   echo "note: no usable strace; the copy moments are caught by polling" >&2
 fi
 
+# The credits wait this long for Esc, so that a signal in the scroller always comes before the run
+# could end by itself (the whole run takes only a few seconds of wall time).
+readonly esc_after=3000
+
 # Starts the demo in the background in DIR through a launcher that gives it the default signal
 # dispositions (a background job would have SIGINT ignored) and records its raw wait status.
 start() {
@@ -39,7 +43,7 @@ start() {
      if ($pid == 0) { exec { $ARGV[0] } @ARGV or exit 127; }
      waitpid($pid, 0);
      open(my $f, ">", "status") or die; print $f "$?\n"; close $f;
-   ' -- "$@" "$render" --keys "2 " --esc-after 30 >out.txt 2>err.txt) &
+   ' -- "$@" "$render" --keys "2 " --esc-after "$esc_after" >out.txt 2>err.txt) &
   launcher=$!
 }
 
