@@ -6,6 +6,7 @@
 #include <streambuf>
 
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 
 namespace halcyone::music {
 namespace {
@@ -38,11 +39,11 @@ void ModuleSource::set_rate(int rate) {
 
 bool ModuleSource::load(std::span<const std::uint8_t> bytes) {
   if (!has_four_channel_signature(bytes)) return false;
-  std::unique_ptr<openmpt::module> module;
+  std::unique_ptr<openmpt::module_ext> module;
   try {
     NullBuffer discard;
     std::ostream log(&discard);
-    module = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), log);
+    module = std::make_unique<openmpt::module_ext>(bytes.data(), bytes.size(), log);
     // Both modules repeat: the credits run over the second until Esc, and the first is stopped
     // by the program before its end; should that stop come late, the position keeps moving
     // through the order table instead of freezing at the end.
@@ -59,6 +60,7 @@ bool ModuleSource::load(std::span<const std::uint8_t> bytes) {
   }
   std::lock_guard lock(mutex_);
   module_ = std::move(module);
+  muted_ = false;
   playing_ = false;
   position_.order.store(0, std::memory_order_relaxed);
   position_.row.store(0, std::memory_order_relaxed);
@@ -102,12 +104,26 @@ bool ModuleSource::reaches(int order, int row) const {
   return row >= 0 && row < module_->get_pattern_num_rows(module_->get_order_pattern(order));
 }
 
-void ModuleSource::render(std::span<std::int16_t> out) {
+void ModuleSource::render(std::span<std::int16_t> out) { play(out, false); }
+
+void ModuleSource::skip(std::span<std::int16_t> out) { play(out, true); }
+
+void ModuleSource::play(std::span<std::int16_t> out, bool muted) {
   const std::size_t frames = out.size() / 2;
   std::size_t done = 0;
   std::lock_guard lock(mutex_);
   if (playing_ && rate_ > 0 && frames > 0) {
     try {
+      if (muted != muted_) {
+        auto* controls = static_cast<openmpt::ext::interactive*>(
+            module_->get_interface(openmpt::ext::interactive_id));
+        if (controls != nullptr) {
+          for (std::int32_t c = 0; c < module_->get_num_channels(); ++c) {
+            controls->set_channel_mute_status(c, muted);
+          }
+        }
+        muted_ = muted;
+      }
       done = module_->read_interleaved_stereo(rate_, frames, out.data());
     } catch (const openmpt::exception&) {
       done = 0;  // the audio thread must not unwind; what failed is heard as silence

@@ -9,7 +9,7 @@
 #include "pc/sound.hpp"
 
 namespace openmpt {
-class module;
+class module_ext;
 }
 
 namespace halcyone::music {
@@ -46,11 +46,17 @@ class ModuleSource final : public pc::AudioSource {
   bool reaches(int order, int row) const;
 
   void render(std::span<std::int16_t> out) override;
+  // Plays on with every channel muted: the player skips their mixing but keeps its rows, orders
+  // and ticks exactly as when it renders.
+  void skip(std::span<std::int16_t> out) override;
 
  private:
+  void play(std::span<std::int16_t> out, bool muted);
+
   mutable std::mutex mutex_;
   pc::MusicPosition& position_;
-  std::unique_ptr<openmpt::module> module_;
+  std::unique_ptr<openmpt::module_ext> module_;
+  bool muted_ = false;
   int rate_ = 0;
   bool playing_ = false;
 };

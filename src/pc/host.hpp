@@ -79,10 +79,16 @@ class Host {
 
   // --- Picture -----------------------------------------------------------------------------------
   virtual void video_mode_changed(std::uint8_t /*mode*/) {}
+  // False when nothing looks at the pictures: the PC then neither snapshots video memory nor
+  // calls refresh. Asked once, when the PC is made.
+  virtual bool takes_pictures() const { return true; }
   // At every retrace start, with the state just published.
   virtual void refresh(const VgaSnapshot& /*frame*/) {}
 
   // --- Sound -------------------------------------------------------------------------------------
+  // False when nothing listens: the source then only moves on by what it would have rendered
+  // (its position stays its own), and audio is not called. Asked when the output opens.
+  virtual bool takes_sound() const { return true; }
   // Audio rendered in virtual time, interleaved stereo at `rate`.
   virtual void audio(std::span<const std::int16_t> /*samples*/, int /*rate*/) {}
   // A real-time host that plays audio itself pulls from the source in its own callback, on a

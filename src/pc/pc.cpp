@@ -41,7 +41,8 @@ Pc::Pc(const MachineProfile& profile, Host& host)
     : profile_(profile),
       host_(host),
       dos_memory_(arena_first_segment(profile), arena_paragraphs(profile)),
-      xms_(profile.xms_present, profile.xms_free_kb, memory_, dos_memory_) {}
+      xms_(profile.xms_present, profile.xms_free_kb, memory_, dos_memory_),
+      takes_pictures_(host.takes_pictures()) {}
 
 Pc::~Pc() {
   if (host_audio_) {
@@ -92,8 +93,10 @@ void Pc::advance_to(Nanos target) {
       deliver_timer_tick();
     } else if (next == retrace) {
       const std::int64_t frame = next_refresh_++;
-      vga_.publish(frame, next);
-      host_.refresh(vga_.published());
+      if (takes_pictures_) {
+        vga_.publish(frame, next);
+        host_.refresh(vga_.published());
+      }
     } else {
       render_audio_until(next);
     }
@@ -317,6 +320,7 @@ bool Pc::open_audio(int rate, AudioSource* source) {
   audio_frames_ = 0;
   audio_chunk_frames_ = std::max<std::int64_t>(1, std::int64_t{rate} * kAudioChunk / kNanosPerSecond);
   audio_buffer_.assign(static_cast<std::size_t>(audio_chunk_frames_) * 2, 0);
+  audio_heard_ = host_.takes_sound();
   audio_open_ = true;
   return true;
 }
@@ -339,8 +343,12 @@ Nanos Pc::audio_chunk_end(std::int64_t chunk) const {
 
 void Pc::render_audio_until(Nanos t) {
   while (audio_open_ && audio_chunk_end(audio_frames_ / audio_chunk_frames_) <= t) {
-    audio_source_->render(audio_buffer_);
     audio_frames_ += audio_chunk_frames_;
+    if (!audio_heard_) {
+      audio_source_->skip(audio_buffer_);
+      continue;
+    }
+    audio_source_->render(audio_buffer_);
     host_.audio(audio_buffer_, audio_rate_);
   }
 }

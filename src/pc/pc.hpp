@@ -155,6 +155,8 @@ class Pc {
   std::int64_t audio_chunk_frames_ = 0;
   std::vector<std::int16_t> audio_buffer_;
   bool host_audio_ = false;  // the host pulls from the source itself
+  bool audio_heard_ = true;  // the host takes the sound
+  const bool takes_pictures_;
 
   // In real time the clock may wake a little after the window has closed; the read right after a
   // retrace wait (with no time spent between) still reports the retrace it waited for.

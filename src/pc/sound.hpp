@@ -22,6 +22,10 @@ class AudioSource {
   virtual ~AudioSource() = default;
   // Fills all of `out` (2 * frames samples); silence where nothing plays.
   virtual void render(std::span<std::int16_t> out) = 0;
+  // Moves on by out.size() / 2 frames when nobody listens. Everything but the sound must follow
+  // as from render (the position in particular); `out` is scratch, its contents unspecified. A
+  // source that goes on to render after skipping may sound different from one that never skipped.
+  virtual void skip(std::span<std::int16_t> out) { render(out); }
 };
 
 }  // namespace halcyone::pc

@@ -189,6 +189,12 @@ bool HeadlessHost::in_window(pc::Nanos t) const {
   return (!options_.from || t >= *options_.from) && (!options_.to || t <= *options_.to);
 }
 
+// The audio track counts the pictures too: it starts at the first and lasts as long as they do.
+bool HeadlessHost::takes_pictures() const {
+  return bar_ || track_ || video_ || sheet_ || frame_log_.is_open() || !options_.png_dir.empty() ||
+         !options_.raw_dir.empty();
+}
+
 void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
   if (bar_) {
     if (pc_ != nullptr) {

@@ -44,7 +44,9 @@ class HeadlessHost final : public pc::Host {
   void on_time(pc::Nanos now) override;
   void console_write(std::string_view bytes) override;
   pc::KeyPress wait_key() override;
+  bool takes_pictures() const override;
   void refresh(const pc::VgaSnapshot& frame) override;
+  bool takes_sound() const override { return track_ != nullptr; }
   void audio(std::span<const std::int16_t> samples, int rate) override;
   void program_event(const pc::ProgramEvent& event) override;
 
