@@ -72,6 +72,10 @@ void plot_lit_point(std::span<std::uint8_t> frame, std::span<const std::uint8_t>
   const std::uint8_t colour = light_texel(texel, distance);
   // The cube stays well inside the screen; a sample that did not would simply be dropped.
   const std::int32_t at = std::int32_t{point.y} * kScreenWidth + point.x;
+  if (at >= 0 && static_cast<std::size_t>(at) + 1 < frame.size()) {
+    frame[static_cast<std::size_t>(at)] = frame[static_cast<std::size_t>(at) + 1] = colour;
+    return;
+  }
   for (std::int32_t o = at; o <= at + 1; ++o) {
     if (o >= 0 && static_cast<std::size_t>(o) < frame.size()) {
       frame[static_cast<std::size_t>(o)] = colour;

@@ -1,6 +1,7 @@
 #include "effects/vector/run_spinning_tiles.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "effects/vector/walk_quad.hpp"
 #include "services/conventional.hpp"
@@ -87,14 +88,46 @@ void draw_tiles(std::span<std::uint8_t> canvas, std::span<const std::uint8_t> te
   for (std::size_t k = 0; k < copies.size(); ++k) {
     offsets[k] = {copies[k].i * ux + copies[k].j * vx, copies[k].i * uy + copies[k].j * vy};
   }
-  const std::span<const Offset> active(offsets.data(), copies.size());
   const std::size_t rows = std::min<std::size_t>(kTileCanvasRows, canvas.size() / kTileCanvasPitch);
   std::uint8_t* const base = canvas.data();
-
   const Quad quad{{square[0], square[1], square[2], square[3]}};
+
+  // A first walk finds the box the samples cover. A copy whose shifted box lies wholly on the
+  // canvas needs no checks: it is one fixed distance from the sample. The others keep theirs.
+  // Every copy of a sample writes the same texel, so their order within a sample does not matter.
+  int left = INT16_MAX, right = INT16_MIN, top = INT16_MAX, bottom = INT16_MIN;
+  walk_quad(quad, kTileWalk, [&](const WalkPoint& p) {
+    left = std::min<int>(left, p.x);
+    right = std::max<int>(right, p.x);
+    top = std::min<int>(top, p.y);
+    bottom = std::max<int>(bottom, p.y);
+  });
+  std::array<std::ptrdiff_t, 25> inside{};
+  std::array<Offset, 25> checked{};
+  std::size_t inside_count = 0, checked_count = 0;
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    const Offset o = offsets[k];
+    const int first_column = left + o.dx + kTileCanvasMargin;
+    const int last_column = right + o.dx + kTileCanvasMargin + 1;
+    if (top + o.dy >= 0 && static_cast<std::size_t>(bottom + o.dy) < rows && first_column >= 0 &&
+        last_column < kTileCanvasPitch) {
+      inside[inside_count++] =
+          std::ptrdiff_t{o.dy} * kTileCanvasPitch + o.dx + kTileCanvasMargin;
+    } else {
+      checked[checked_count++] = o;
+    }
+  }
+  const std::span<const std::ptrdiff_t> fixed(inside.data(), inside_count);
+  const std::span<const Offset> active(checked.data(), checked_count);
+
   walk_quad(quad, kTileWalk, [&](const WalkPoint& p) {
     if (p.texel >= texture.size()) return;
     const std::uint8_t v = texture[p.texel];
+    const std::ptrdiff_t at = std::ptrdiff_t{p.y} * kTileCanvasPitch + p.x;
+    for (const std::ptrdiff_t d : fixed) {
+      base[at + d] = v;
+      base[at + d + 1] = v;
+    }
     for (const Offset& o : active) {
       const int y = p.y + o.dy;
       if (y < 0 || static_cast<std::size_t>(y) >= rows) continue;

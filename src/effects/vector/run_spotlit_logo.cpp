@@ -102,6 +102,12 @@ void plot_logo_block(std::span<std::uint8_t> frame, const Vertex& light, const W
   const std::uint8_t colour = logo_shade(light, p.x, p.y, p.z);
   const std::int32_t size = static_cast<std::int32_t>(frame.size());
   const std::int32_t at = std::int32_t{p.y} * kScreenWidth + p.x;
+  // Nearly every block lies wholly on the screen: one test for all four pixels.
+  if (p.x >= 0 && p.x <= kScreenWidth - 2 && p.y < 199 && size >= static_cast<std::int32_t>(kFrameBytes)) {
+    const auto i = static_cast<std::size_t>(at);
+    frame[i] = frame[i + 1] = frame[i + kScreenWidth] = frame[i + kScreenWidth + 1] = colour;
+    return;
+  }
   const bool lower = p.y < 199;  // at the last row the block's lower half would leave the frame
   for (const std::int32_t o : {at, at + 1}) {
     if (o >= 0 && o < size) frame[static_cast<std::size_t>(o)] = colour;
