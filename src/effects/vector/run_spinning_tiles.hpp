@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "effects/vector/object_core.hpp"
 #include "pc/pc.hpp"
@@ -41,8 +42,17 @@ struct TileCopy {
 };
 std::span<const TileCopy> tile_copies(std::int16_t size);
 
+// Working memory of draw_tiles, kept from frame to frame.
+struct TileScratch {
+  std::vector<std::uint16_t> last;   // the square's samples: the last to write each pixel, from 1
+  std::vector<std::uint8_t> value;   // and what it wrote
+  std::vector<std::uint16_t> owner;  // the canvas: the sample whose copy wrote each pixel last
+};
+
 // Walks the turned square over the texture and writes every sample, two pixels wide, at each of
 // the size's copies into the canvas.
+void draw_tiles(std::span<std::uint8_t> canvas, std::span<const std::uint8_t> texture,
+                const std::array<Vertex, 4>& square, std::int16_t size, TileScratch& scratch);
 void draw_tiles(std::span<std::uint8_t> canvas, std::span<const std::uint8_t> texture,
                 const std::array<Vertex, 4>& square, std::int16_t size);
 

@@ -78,26 +78,9 @@ static_assert(2 * std::size(kBars) + std::size(kOutlineH) + std::size(kOutlineAO
                   kLogoQuads,
               "the letters must make up the whole model");
 
-}  // namespace
-
-constexpr std::array<Quad, kLogoQuads> kLogoModel = make_logo();
-
-std::uint8_t logo_shade(const Vertex& light, std::int16_t x, std::int16_t y, std::int16_t z) {
-  const std::int32_t d = std::abs(x - light.x) + std::abs(y - light.y) + std::abs(z - light.z);
-  return d <= 255 ? static_cast<std::uint8_t>(255 - d) : 0;
-}
-
-void draw_spotlit_logo(std::span<std::uint8_t> frame, const Angles& angles, const Vertex& light) {
-  std::array<Quad, kLogoQuads> working;
-  transform_vertices(kLogoModel, working, kPivot, angles);
-  sort_quads(working);
-  for (const Quad& q : working) {
-    walk_quad(q, kLogoWalk, [&](const WalkPoint& p) { plot_logo_block(frame, light, p); });
-  }
-  light_marker(frame, light.x, light.y, light.z);
-}
-
-void plot_logo_block(std::span<std::uint8_t> frame, const Vertex& light, const WalkPoint& p) {
+// Inlined into the walk: it runs for every sample.
+[[gnu::always_inline]] inline void plot_block(std::span<std::uint8_t> frame, const Vertex& light,
+                                              const WalkPoint& p) {
   if (p.y < 0 || p.y > 199) return;
   const std::uint8_t colour = logo_shade(light, p.x, p.y, p.z);
   const std::int32_t size = static_cast<std::int32_t>(frame.size());
@@ -114,6 +97,29 @@ void plot_logo_block(std::span<std::uint8_t> frame, const Vertex& light, const W
     const std::int32_t below = o + kScreenWidth;
     if (lower && below >= 0 && below < size) frame[static_cast<std::size_t>(below)] = colour;
   }
+}
+
+}  // namespace
+
+constexpr std::array<Quad, kLogoQuads> kLogoModel = make_logo();
+
+std::uint8_t logo_shade(const Vertex& light, std::int16_t x, std::int16_t y, std::int16_t z) {
+  const std::int32_t d = std::abs(x - light.x) + std::abs(y - light.y) + std::abs(z - light.z);
+  return d <= 255 ? static_cast<std::uint8_t>(255 - d) : 0;
+}
+
+void draw_spotlit_logo(std::span<std::uint8_t> frame, const Angles& angles, const Vertex& light) {
+  std::array<Quad, kLogoQuads> working;
+  transform_vertices(kLogoModel, working, kPivot, angles);
+  sort_quads(working);
+  for (const Quad& q : working) {
+    walk_quad(q, kLogoWalk, [&](const WalkPoint& p) { plot_block(frame, light, p); });
+  }
+  light_marker(frame, light.x, light.y, light.z);
+}
+
+void plot_logo_block(std::span<std::uint8_t> frame, const Vertex& light, const WalkPoint& p) {
+  plot_block(frame, light, p);
 }
 
 void advance_logo_angles(Angles& angles) {
