@@ -5,6 +5,7 @@
 
 #include "effects/vector/effect_machine.hpp"
 #include "effects/vector/run_spinning_tiles.hpp"
+#include "effects/vector/walk_quad.hpp"
 
 namespace halcyone {
 namespace {
@@ -106,6 +107,57 @@ TEST(SpinningTiles, TurnedGridStaysInsideTheCanvas) {
   }
   EXPECT_TRUE(std::all_of(canvas.begin() + kTileCanvasBytes, canvas.end(),
                           [](std::uint8_t v) { return v == 0; }));
+}
+
+// The tiles as they were first written: sample after sample, each at every copy, every byte
+// checked against the canvas.
+void reference_tiles(std::span<std::uint8_t> canvas, std::span<const std::uint8_t> tex,
+                     const std::array<Vertex, 4>& square, std::int16_t size) {
+  const int ux = square[1].x - square[0].x, uy = square[1].y - square[0].y;
+  const int vx = square[3].x - square[0].x, vy = square[3].y - square[0].y;
+  const auto copies = tile_copies(size);
+  const auto rows = static_cast<int>(std::min<std::size_t>(201, canvas.size() / 512));
+  const WalkParams walk{.edges = EdgeForm::flat,
+                        .accumulator_start = 0,
+                        .row_reset = {.x = true, .y = true, .third = true},
+                        .third = ThirdChannel::texel_grid,
+                        .texel_pitch = 100};
+  walk_quad(Quad{{square[0], square[1], square[2], square[3]}}, walk, [&](const WalkPoint& p) {
+    if (p.texel >= tex.size()) return;
+    for (const TileCopy& c : copies) {
+      const int y = p.y + c.i * uy + c.j * vy;
+      const int column = p.x + c.i * ux + c.j * vx + 96;
+      for (const int x : {column, column + 1}) {
+        if (y >= 0 && y < rows && x >= 0 && x < 512) canvas[y * 512 + x] = tex[p.texel];
+      }
+    }
+  });
+}
+
+// Many frames onto one canvas that is never cleared, as the effect draws them: the same bytes as
+// sample by sample, with the seams where copies overlap, copies cut by the canvas's edges, a
+// canvas shorter than its rows, and a square too large for the stamp's sample numbers.
+TEST(SpinningTiles, SameCanvasAsSampleBySample) {
+  const auto tex = texture();
+  struct Case {
+    std::size_t canvas_rows;
+    std::int16_t size;
+    int frames;
+  };
+  for (const Case c : {Case{201, 100, 200}, Case{150, 85, 40}, Case{201, 400, 2}}) {
+    std::vector<std::uint8_t> fast(c.canvas_rows * kTileCanvasPitch, 0), slow(fast);
+    TileScratch scratch;
+    TileMotion motion;
+    motion.size = c.size;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      const auto square = tile_square(motion.size, motion.angle);
+      draw_tiles(fast, tex, square, motion.size, scratch);
+      reference_tiles(slow, tex, square, motion.size);
+      ASSERT_EQ(fast, slow) << "size " << motion.size << " angle " << motion.angle;
+      if (c.size <= 140) motion.advance();
+      else motion.angle = static_cast<std::uint16_t>(motion.angle + 45);
+    }
+  }
 }
 
 TEST(SpinningTiles, OneFrameWhenTheMusicIsAlreadyThere) {
