@@ -4,10 +4,6 @@
 
 namespace halcyone::pc {
 
-namespace {
-constexpr std::uint8_t kDacValueMask = 0x3F;  // the DAC keeps six bits a component
-}
-
 void Vga::dac_write_index(std::uint8_t index) {
   write_pos_ = static_cast<std::uint16_t>(index * 3);
   reading_ = false;
@@ -16,17 +12,6 @@ void Vga::dac_write_index(std::uint8_t index) {
 void Vga::dac_read_index(std::uint8_t index) {
   read_pos_ = static_cast<std::uint16_t>(index * 3);
   reading_ = true;
-}
-
-void Vga::dac_write_data(std::uint8_t value) {
-  dac_[write_pos_] = value & kDacValueMask;
-  write_pos_ = static_cast<std::uint16_t>((write_pos_ + 1) % kDacBytes);
-}
-
-std::uint8_t Vga::dac_read_data() {
-  const std::uint8_t value = dac_[read_pos_];
-  read_pos_ = static_cast<std::uint16_t>((read_pos_ + 1) % kDacBytes);
-  return value;
 }
 
 std::uint8_t Vga::dac_write_register() const { return static_cast<std::uint8_t>(write_pos_ / 3); }

@@ -19,6 +19,7 @@ inline constexpr std::uint8_t kRetraceBit = 0x08;
 
 inline constexpr std::uint32_t kScreenBytes = 64'000;
 inline constexpr std::uint32_t kDacBytes = 768;
+inline constexpr std::uint8_t kDacValueMask = 0x3F;  // the DAC keeps six bits a component
 
 // What the display shows at one refresh: the mode, video memory and the DAC's 6-bit colours.
 struct VgaSnapshot {
@@ -35,8 +36,16 @@ class Vga {
   // advancing after every third byte; the caller charges the port costs.
   void dac_write_index(std::uint8_t index);
   void dac_read_index(std::uint8_t index);
-  void dac_write_data(std::uint8_t value);
-  std::uint8_t dac_read_data();
+  // Inline: a palette upload makes 768 of them.
+  void dac_write_data(std::uint8_t value) {
+    dac_[write_pos_] = value & kDacValueMask;
+    write_pos_ = static_cast<std::uint16_t>((write_pos_ + 1) % kDacBytes);
+  }
+  std::uint8_t dac_read_data() {
+    const std::uint8_t value = dac_[read_pos_];
+    read_pos_ = static_cast<std::uint16_t>((read_pos_ + 1) % kDacBytes);
+    return value;
+  }
   // What reads of 3C8h and 3C7h return: the register the next data write goes to, and the DAC
   // state (3 after a read index was set, 0 after a write index).
   std::uint8_t dac_write_register() const;

@@ -59,53 +59,59 @@ std::uint16_t landscape_next_scroll(std::uint16_t row) {
   return next > 255 ? std::uint16_t{0} : next;
 }
 
-LandscapeProjection landscape_projection(std::span<const std::uint8_t> lateral,
-                                         std::span<const std::uint8_t> elevation) {
-  LandscapeProjection p;
-  if (lateral.size() < kLandscapeTableBytes || elevation.size() < kLandscapeTableBytes) {
-    p.column_start.fill(0);
-    p.row_offset.fill(-1);
-    return p;
-  }
+std::unique_ptr<LandscapeView> landscape_view(std::span<const std::uint8_t> lateral,
+                                              std::span<const std::uint8_t> elevation,
+                                              std::span<const std::uint8_t> heights,
+                                              std::span<const std::uint8_t> colours) {
+  auto view = std::make_unique<LandscapeView>();
+  LandscapeView& v = *view;
+  v.complete = lateral.size() >= kLandscapeTableBytes && elevation.size() >= kLandscapeTableBytes &&
+               heights.size() >= kLandscapeMapBytes && colours.size() >= kLandscapeMapBytes;
+  if (!v.complete) return view;
   // 16-bit sums compared unsigned: a negative coordinate fails with the too-large ones.
   for (int o = 0; o < 127; ++o) {
-    p.column_start[static_cast<std::size_t>(o)] = static_cast<std::uint32_t>(p.dots.size());
+    v.column_start[static_cast<std::size_t>(o)] = static_cast<std::uint32_t>(v.dots.size());
     const int r = 126 - o;
     for (int i = 0; i < kLandscapeDepth; ++i) {
       const auto x = static_cast<std::uint16_t>(160 + table_word(lateral, r * 128 + 127 - i));
-      if (x <= 318) p.dots.push_back({static_cast<std::uint8_t>(i), x});
+      if (x <= 318) v.dots.push_back({static_cast<std::uint8_t>(i), x});
     }
   }
-  p.column_start[127] = static_cast<std::uint32_t>(p.dots.size());
+  v.column_start[127] = static_cast<std::uint32_t>(v.dots.size());
   for (int i = 0; i < kLandscapeDepth; ++i) {
     for (int e = 0; e < 128; ++e) {
       const auto y = static_cast<std::uint16_t>(100 + table_word(elevation, e * 128 + 127 - i));
-      p.row_offset[static_cast<std::size_t>(i * 128 + e)] =
-          y <= 198 ? std::int32_t{y} * kScreenWidth : -1;
+      v.row_offset[static_cast<std::size_t>(i * 128 + e)] =
+          y <= 198 ? static_cast<std::uint16_t>(y * kScreenWidth) : LandscapeView::kOffScreen;
     }
   }
-  return p;
+  for (std::size_t row = 0; row < kLandscapeRows; ++row) {
+    for (std::size_t o = 0; o < kLandscapeColumns; ++o) {
+      const std::size_t cell = row * kLandscapeColumns + o;
+      v.height_index[o * kLandscapeRows + row] =
+          static_cast<std::uint8_t>(landscape_height_index(heights[cell]));
+      v.colour[o * kLandscapeRows + row] = colours[cell];
+    }
+  }
+  return view;
 }
 
-void draw_dot_landscape(std::span<std::uint8_t> frame, const LandscapeProjection& projection,
-                        std::span<const std::uint8_t> heights,
-                        std::span<const std::uint8_t> colours, std::uint16_t scroll) {
-  if (frame.size() < kFrameBytes || heights.size() < kLandscapeMapBytes ||
-      colours.size() < kLandscapeMapBytes) {
-    return;
-  }
+void draw_dot_landscape(std::span<std::uint8_t> frame, const LandscapeView& view,
+                        std::uint16_t scroll) {
+  if (frame.size() < kFrameBytes || !view.complete) return;
   // Columns left to right, and within a column nearest row first, so farther dots land last.
   for (std::size_t o = 0; o < 127; ++o) {
-    const std::uint32_t end = projection.column_start[o + 1];
-    for (std::uint32_t d = projection.column_start[o]; d < end; ++d) {
-      const LandscapeProjection::Dot dot = projection.dots[d];
-      const std::size_t cell = ((scroll + dot.depth) % kLandscapeRows) * kLandscapeColumns + o;
-      const int e = landscape_height_index(heights[cell]);
-      const std::int32_t row = projection.row_offset[std::size_t{dot.depth} * 128 + e];
-      if (row >= 0) {
-        const std::size_t at = static_cast<std::size_t>(row) + dot.x;
-        frame[at] = colours[cell];
-        frame[at + 1] = colours[cell];
+    const std::uint8_t* const heights = view.height_index.data() + o * kLandscapeRows;
+    const std::uint8_t* const colours = view.colour.data() + o * kLandscapeRows;
+    const std::uint32_t end = view.column_start[o + 1];
+    for (std::uint32_t d = view.column_start[o]; d < end; ++d) {
+      const LandscapeView::Dot dot = view.dots[d];
+      const std::size_t row = (scroll + dot.depth) % kLandscapeRows;
+      const std::uint16_t offset = view.row_offset[std::size_t{dot.depth} * 128 + heights[row]];
+      if (offset != LandscapeView::kOffScreen) {
+        const std::size_t at = std::size_t{offset} + dot.x;
+        frame[at] = colours[row];
+        frame[at + 1] = colours[row];
       }
     }
   }
@@ -115,7 +121,7 @@ void draw_dot_landscape(std::span<std::uint8_t> frame, std::span<const std::uint
                         std::span<const std::uint8_t> elevation,
                         std::span<const std::uint8_t> heights,
                         std::span<const std::uint8_t> colours, std::uint16_t scroll) {
-  draw_dot_landscape(frame, landscape_projection(lateral, elevation), heights, colours, scroll);
+  draw_dot_landscape(frame, *landscape_view(lateral, elevation, heights, colours), scroll);
 }
 
 void run_dot_landscape(pc::Pc& pc, std::uint16_t stream) {
@@ -135,13 +141,13 @@ void run_dot_landscape(pc::Pc& pc, std::uint16_t stream) {
   set_palette(pc, palette);
   pc.sti();
 
-  // The tables do not change while the effect runs.
-  const LandscapeProjection projection = landscape_projection(lateral.bytes(), elevation.bytes());
+  const auto view =
+      landscape_view(lateral.bytes(), elevation.bytes(), heights.bytes(), colours.bytes());
   std::uint16_t scroll = 0;
   do {
     const auto image = frame.bytes(kFrameBytes);
     clear_frame(image);
-    draw_dot_landscape(image, projection, heights.bytes(), colours.bytes(), scroll);
+    draw_dot_landscape(image, *view, scroll);
     scroll = landscape_next_scroll(scroll);
     copy_frame(pc, image);  // no retrace wait: each frame goes out as soon as it is built
   } while (music_position(pc).order < kEndOrder);
