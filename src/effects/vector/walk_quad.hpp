@@ -55,6 +55,9 @@ struct WalkPoint {
 
 namespace walk_detail {
 
+// Rows up to this many samples are stepped from a table (walk).
+inline constexpr std::size_t kTabledRow = 1024;
+
 struct State {
   WalkPoint point;
   std::int16_t acc_x = 0;
@@ -93,6 +96,40 @@ void walk(const Quad& quad, const WalkParams& params, Plot& plot) {
   s.point.texel = Kind == ThirdChannel::depth ? 0 : params.texel_start;
   s.acc_x = s.acc_y = s.acc_third = s.acc_texture = start;
 
+  // When every row starts its x and y afresh and keeps the same steps, the rows differ only in
+  // where they start: the carries along one row, worked out once, serve them all (and so for the
+  // other channels that start afresh).
+  constexpr bool kThirdIsDepth = Kind == ThirdChannel::depth || Kind == ThirdChannel::depth_texture;
+  struct Offsets {
+    std::int16_t x, y, third, texture;
+  };
+  std::array<Offsets, kTabledRow> offsets;
+  const bool same_rows = params.row_reset.x && params.row_reset.y && !params.cross_terms &&
+                         row.count <= static_cast<std::int32_t>(kTabledRow);
+  if (same_rows) {
+    State t;
+    t.acc_x = t.acc_y = t.acc_third = t.acc_texture = start;
+    for (std::int32_t j = 0; j < row.count; ++j) {
+      offsets[static_cast<std::size_t>(j)] = {t.point.x, t.point.y,
+                                              kThirdIsDepth ? t.point.z
+                                                            : static_cast<std::int16_t>(t.point.texel),
+                                              static_cast<std::int16_t>(t.point.texel)};
+      carry_fraction(t.acc_y, row.step_y, t.point.y);
+      carry_fraction(t.acc_x, row.step_x, t.point.x);
+      if constexpr (kThirdIsDepth) {
+        carry_fraction(t.acc_third, row.step_extra, t.point.z);
+      } else {
+        t.point.texel =
+            static_cast<std::uint16_t>(t.point.texel + carry_whole(t.acc_third, row.step_extra));
+      }
+      if constexpr (Kind == ThirdChannel::depth_texture) {
+        // The texture channel, apart from the third, which here is the depth.
+        t.point.texel = static_cast<std::uint16_t>(t.point.texel +
+                                                   carry_whole8(t.acc_texture, row_texture_step));
+      }
+    }
+  }
+
   const std::int32_t outer = column.count + (params.row_beyond_d ? 1 : 0);
   for (std::int32_t i = 0; i < outer; ++i) {
     const State saved = s;
@@ -100,19 +137,55 @@ void walk(const Quad& quad, const WalkParams& params, Plot& plot) {
     if (params.row_reset.y) s.acc_y = start;
     if (params.row_reset.third) s.acc_third = start;
     if (params.row_reset.texture) s.acc_texture = start;
-    for (std::int32_t j = 0; j < row.count; ++j) {
-      plot(s.point);
-      carry_fraction(s.acc_y, row.step_y, s.point.y);
-      carry_fraction(s.acc_x, row.step_x, s.point.x);
-      if constexpr (Kind == ThirdChannel::depth || Kind == ThirdChannel::depth_texture) {
-        carry_fraction(s.acc_third, row.step_extra, s.point.z);
-      } else {
-        s.point.texel =
-            static_cast<std::uint16_t>(s.point.texel + carry_whole(s.acc_third, row.step_extra));
+    if (same_rows) {
+      // The channels that start afresh take their offsets from the table; the others step on.
+      const WalkPoint base = s.point;
+      for (std::int32_t j = 0; j < row.count; ++j) {
+        WalkPoint p = s.point;
+        const Offsets& o = offsets[static_cast<std::size_t>(j)];
+        p.x = wrap16(base.x + o.x);
+        p.y = wrap16(base.y + o.y);
+        if (params.row_reset.third) {
+          if constexpr (kThirdIsDepth) {
+            p.z = wrap16(base.z + o.third);
+          } else {
+            p.texel = static_cast<std::uint16_t>(base.texel + o.third);
+          }
+        }
+        if constexpr (Kind == ThirdChannel::depth_texture) {
+          if (params.row_reset.texture) p.texel = static_cast<std::uint16_t>(base.texel + o.texture);
+        }
+        plot(p);
+        if (!params.row_reset.third) {
+          if constexpr (kThirdIsDepth) {
+            carry_fraction(s.acc_third, row.step_extra, s.point.z);
+          } else {
+            s.point.texel = static_cast<std::uint16_t>(s.point.texel +
+                                                       carry_whole(s.acc_third, row.step_extra));
+          }
+        }
+        if constexpr (Kind == ThirdChannel::depth_texture) {
+          if (!params.row_reset.texture) {
+            s.point.texel = static_cast<std::uint16_t>(
+                s.point.texel + carry_whole8(s.acc_texture, row_texture_step));
+          }
+        }
       }
-      if constexpr (Kind == ThirdChannel::depth_texture) {
-        s.point.texel = static_cast<std::uint16_t>(s.point.texel +
-                                                   carry_whole8(s.acc_texture, row_texture_step));
+    } else {
+      for (std::int32_t j = 0; j < row.count; ++j) {
+        plot(s.point);
+        carry_fraction(s.acc_y, row.step_y, s.point.y);
+        carry_fraction(s.acc_x, row.step_x, s.point.x);
+        if constexpr (Kind == ThirdChannel::depth || Kind == ThirdChannel::depth_texture) {
+          carry_fraction(s.acc_third, row.step_extra, s.point.z);
+        } else {
+          s.point.texel =
+              static_cast<std::uint16_t>(s.point.texel + carry_whole(s.acc_third, row.step_extra));
+        }
+        if constexpr (Kind == ThirdChannel::depth_texture) {
+          s.point.texel = static_cast<std::uint16_t>(s.point.texel +
+                                                     carry_whole8(s.acc_texture, row_texture_step));
+        }
       }
     }
     s = saved;
