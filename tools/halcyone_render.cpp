@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
     std::cerr << "halcyone-render: " << parsed.error << '\n' << halcyone::headless_usage();
     return halcyone::kUsageStatus;
   }
+  halcyone::HeadlessOptions options = *parsed.options;
+  options.program_file = halcyone::kProgramFileName;
   const auto program = [](halcyone::pc::Pc& pc) { return halcyone::run_program(pc); };
-  const int status = halcyone::run_headless(*parsed.options, program, std::cout, std::cerr);
+  const int status = halcyone::run_headless(options, program, std::cout, std::cerr);
   std::cout.flush();
   return status;
 }

@@ -16,6 +16,7 @@
 #include "host/common/signal_watch.hpp"
 #include "host/headless/output_files.hpp"
 #include "host/headless/png_frame.hpp"
+#include "host/headless/video_pieces.hpp"
 #include "pc/keyboard.hpp"
 
 namespace halcyone {
@@ -96,7 +97,9 @@ std::optional<std::string> HeadlessHost::open_sinks() {
                                           "of the video " + options_.video);
     if (track_->open()) return refuse("--video", options_.video, std::strerror(errno));
   }
-  if (!options_.video.empty()) {
+  if (!options_.video.empty() && options_.jobs > 1) {
+    video_in_pieces_ = true;
+  } else if (!options_.video.empty()) {
     video_ = std::make_unique<VideoSink>(options_.video);
     if (auto error = video_->open()) return refuse("--video", options_.video, *error);
   }
@@ -127,6 +130,11 @@ std::optional<std::string> HeadlessHost::finish() {
       video_.reset();  // without its audio the video is not made
     } else if (video_) {
       error = video_->finish(track_->path());
+      if (!failure) failure = error;
+    } else if (video_in_pieces_ && pictures_ == 0) {
+      if (!failure) failure = "no refresh fell inside the capture: no video " + options_.video;
+    } else if (video_in_pieces_ && !error) {
+      error = encode_video_in_pieces();
       if (!failure) failure = error;
     }
     temporary_track_.remove();
@@ -204,7 +212,10 @@ void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
     bar_->update(frame.time);
   }
   if (!in_window(frame.time)) return;
-  if (pictures_++ == 0 && track_) track_->start(frame.time);
+  if (pictures_++ == 0) {
+    first_picture_ = frame.frame;
+    if (track_) track_->start(frame.time);
+  }
   if (video_) video_->write(frame);
   if (sheet_ && call_ != 0) sheet_->refresh(frame);
   if (frame_log_.is_open()) {
@@ -222,6 +233,27 @@ void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
 
 void HeadlessHost::audio(std::span<const std::int16_t> samples, int rate) {
   if (track_ && pc_ != nullptr) track_->add(pc_->now(), samples, rate);
+}
+
+std::optional<std::string> HeadlessHost::encode_video_in_pieces() {
+  std::error_code error;
+  const auto renderer = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "cannot find this program to render the video's pieces";
+  PieceJob job;
+  job.renderer = renderer.string();
+  job.run_args = options_.run_args;
+  if (options_.program_file.empty()) return "no program file to render the video's pieces from";
+  job.program_file = std::filesystem::absolute(options_.program_file).string();
+  job.container = video_container(options_.video).value_or(VideoContainer::mp4);
+  job.audio_path = track_->path();
+  job.path = options_.video;
+  job.stop_requested = [] { return stop_signal.load() != 0; };
+  const auto pieces = split_capture(first_picture_, pictures_, options_.jobs);
+  if (progress_ != nullptr) {
+    *progress_ << "halcyone-render: encoding " << options_.video << " in " << pieces.size()
+               << (pieces.size() == 1 ? " piece\n" : " pieces\n");
+  }
+  return encode_in_pieces(job, pieces);
 }
 
 void HeadlessHost::write_pictures(const pc::VgaSnapshot& frame) {

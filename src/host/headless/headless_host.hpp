@@ -64,6 +64,7 @@ class HeadlessHost final : public pc::Host {
   void press_esc_when_due(pc::Nanos now);
   bool in_window(pc::Nanos t) const;
   void write_pictures(const pc::VgaSnapshot& frame);
+  std::optional<std::string> encode_video_in_pieces();
 
   HeadlessOptions options_;
   std::ostream& console_;
@@ -86,6 +87,8 @@ class HeadlessHost final : public pc::Host {
   std::unique_ptr<AudioTrack> track_;
   SideFile temporary_track_;  // the track of a video without --wav, removed at the end
   std::unique_ptr<VideoSink> video_;
+  bool video_in_pieces_ = false;  // encoded after the run, in pieces (video_pieces.hpp)
+  std::int64_t first_picture_ = 0;  // the refresh of the capture's first picture
   std::unique_ptr<ContactSheet> sheet_;
   std::unique_ptr<ProgressBar> bar_;
   std::function<void()> breathe_;

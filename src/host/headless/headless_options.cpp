@@ -79,6 +79,7 @@ std::string_view headless_usage() {
          "  --progress           a progress bar on standard error (default: on a terminal)\n"
          "  --max-seconds S      stop with status 1 when machine time passes S\n"
          "                       (default: twice the whole demo)\n"
+         "  --jobs N             encode the video in up to N pieces side by side (default 6)\n"
          "The exit status is the program's; 2 when it waits for a key that --keys lacks.\n";
 }
 
@@ -97,10 +98,12 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     }
     if (name == "--no-xms") {
       options.profile.xms_present = false;
+      options.run_args.emplace_back(name);
       continue;
     }
     if (name == "--no-sound") {
       options.profile.sound_present = false;
+      options.run_args.emplace_back(name);
       continue;
     }
     if (name == "--progress") {
@@ -110,13 +113,19 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     constexpr std::string_view kWithValue[] = {
         "--keys",      "--esc-after", "--low-kb", "--cpu",   "--display", "--xms-kb", "--timeline",
         "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to",
-        "--video",     "--wav",       "--contact-sheet", "--max-seconds"};
+        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue)) {
       return refuse(std::string(name) + ": unknown option");
     }
     if (i + 1 >= args.size()) return refuse(std::string(name) + ": needs a value");
     const std::string_view value = args[++i];
     const std::string bad = std::string(name) + ": invalid value '" + std::string(value) + "'";
+    constexpr std::string_view kShapeTheRun[] = {"--keys",   "--esc-after", "--low-kb",
+                                                 "--cpu",    "--display",   "--xms-kb"};
+    if (std::find(std::begin(kShapeTheRun), std::end(kShapeTheRun), name) !=
+        std::end(kShapeTheRun)) {
+      options.run_args.insert(options.run_args.end(), {std::string(name), std::string(value)});
+    }
     if (name == "--keys") {
       options.keys = value;
     } else if (name == "--esc-after" || name == "--from" || name == "--to" ||
@@ -173,6 +182,10 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     } else if (name == "--wav" || name == "--contact-sheet") {
       if (value.empty()) return refuse(bad);
       (name == "--wav" ? options.wav : options.contact_sheet) = value;
+    } else if (name == "--jobs") {
+      const auto jobs = parse_number<int>(value, 1, 64);
+      if (!jobs) return refuse(bad);
+      options.jobs = *jobs;
     } else if (name == "--every") {
       const auto every = parse_number<std::int64_t>(value, 1, 1'000'000'000);
       if (!every) return refuse(bad);

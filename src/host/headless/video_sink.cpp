@@ -1,7 +1,8 @@
 #include "host/headless/video_sink.hpp"
 
+#include "host/headless/child_process.hpp"
+
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
-extern char** environ;
 
 namespace halcyone {
 
@@ -39,52 +38,6 @@ std::string_view format_of(VideoContainer container) {
   return container == VideoContainer::mp4 ? "mp4" : "matroska";
 }
 
-// The last line ffmpeg wrote to its log, to say why it failed.
-std::string last_line_of(const std::string& path) {
-  std::ifstream in(path);
-  std::string line, last;
-  while (std::getline(in, line)) {
-    if (!line.empty()) last = line;
-  }
-  return last;
-}
-
-// ffmpeg with `args`, standard input from `input` (or nothing), its messages to `log`.
-pid_t spawn_ffmpeg(const std::vector<std::string>& args, int input, const std::string& log,
-                   std::string& error) {
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (input >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
-  pid_t pid = -1;
-  const int status = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (status != 0) {
-    error = "cannot run ffmpeg (" + std::string(std::strerror(status)) + ")";
-    return -1;
-  }
-  return pid;
-}
-
-// Waits for the process; its exit status, or -1 when it did not exit normally.
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 std::optional<VideoContainer> video_container(std::string_view path) {
@@ -97,7 +50,7 @@ std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
                                                  const std::string& pictures_path) {
   std::vector<std::string> args = {
       "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "320x200",
+      "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", "320x200",
       // The card's refresh rate exactly: the dot clock over the dots of one frame.
       "-framerate", std::to_string(pc::kDotClockHz) + "/" + std::to_string(pc::kDotsPerFrame),
       "-i", "pipe:0"};
@@ -111,8 +64,9 @@ std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
                              "-c:v", "libx264", "-preset", "superfast", "-threads", "6", "-crf",
                              "18", "-pix_fmt", "yuv420p"});
   } else {
+    // The pictures arrive in FFV1's own RGB layout: nothing is converted.
     args.insert(args.end(), {"-vf", "setsar=5/6", "-c:v", "ffv1", "-level", "3", "-g", "1",
-                             "-slices", "4", "-slicecrc", "1", "-pix_fmt", "bgr0"});
+                             "-slices", "4", "-slicecrc", "1"});
   }
   args.insert(args.end(), {"-an", "-f", std::string(format_of(container)), pictures_path});
   return args;
@@ -121,10 +75,12 @@ std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
 std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
                                               const std::string& pictures_path,
                                               const std::string& audio_path,
-                                              const std::string& path) {
+                                              const std::string& path, bool pieces) {
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
-                                   "-y", "-i", pictures_path, "-i", audio_path,
-                                   "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"};
+                                   "-y"};
+  if (pieces) args.insert(args.end(), {"-f", "concat", "-safe", "0"});
+  args.insert(args.end(), {"-i", pictures_path, "-i", audio_path,
+                                   "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"});
   if (container == VideoContainer::mp4) {
     // AAC knows only a fixed set of rates, none of them a replay rate: 48 kHz, resampled on the
     // same timeline.
@@ -137,16 +93,26 @@ std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
   return args;
 }
 
-void snapshot_rgb(const pc::VgaSnapshot& frame, std::span<std::uint8_t> rgb) {
-  if (frame.mode != kGraphicsMode) {
-    std::fill(rgb.begin(), rgb.end(), std::uint8_t{0});
-    return;
-  }
+namespace {
+
+// The DAC's colours widened to 8 bits.
+std::array<std::uint8_t, pc::kDacBytes> widened_colours(const pc::VgaSnapshot& frame) {
   std::array<std::uint8_t, pc::kDacBytes> colours;
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const std::uint8_t v = frame.dac[i] & 0x3F;
     colours[i] = static_cast<std::uint8_t>((v << 2) | (v >> 4));
   }
+  return colours;
+}
+
+}  // namespace
+
+void snapshot_rgb(const pc::VgaSnapshot& frame, std::span<std::uint8_t> rgb) {
+  if (frame.mode != kGraphicsMode) {
+    std::fill(rgb.begin(), rgb.end(), std::uint8_t{0});
+    return;
+  }
+  const auto colours = widened_colours(frame);
   const std::size_t pixels = std::min<std::size_t>(frame.pixels.size(), rgb.size() / 3);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::size_t c = std::size_t{frame.pixels[i]} * 3;
@@ -154,6 +120,21 @@ void snapshot_rgb(const pc::VgaSnapshot& frame, std::span<std::uint8_t> rgb) {
     rgb[i * 3 + 1] = colours[c + 1];
     rgb[i * 3 + 2] = colours[c + 2];
   }
+}
+
+void snapshot_bgr0(const pc::VgaSnapshot& frame, std::span<std::uint8_t> bgr0) {
+  if (frame.mode != kGraphicsMode) {
+    std::fill(bgr0.begin(), bgr0.end(), std::uint8_t{0});
+    return;
+  }
+  const auto colours = widened_colours(frame);
+  std::array<std::uint32_t, 256> pixel_of;  // each colour as its four bytes in memory order
+  for (std::size_t c = 0; c < pixel_of.size(); ++c) {
+    const std::uint8_t bytes[4] = {colours[c * 3 + 2], colours[c * 3 + 1], colours[c * 3], 0};
+    std::memcpy(&pixel_of[c], bytes, 4);
+  }
+  const std::size_t pixels = std::min<std::size_t>(frame.pixels.size(), bgr0.size() / 4);
+  for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&bgr0[i * 4], &pixel_of[frame.pixels[i]], 4);
 }
 
 VideoSink::VideoSink(std::string path) : path_(std::move(path)) {
@@ -185,7 +166,7 @@ std::optional<std::string> VideoSink::open() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return "cannot make a pipe to ffmpeg";
   std::string error;
-  encoder_ = spawn_ffmpeg(ffmpeg_encode_arguments(container_, pictures_path_), fds[0], log_path_,
+  encoder_ = spawn_process(ffmpeg_encode_arguments(container_, pictures_path_), fds[0], log_path_,
                           error);
   ::close(fds[0]);
   if (encoder_ < 0) {
@@ -197,15 +178,15 @@ std::optional<std::string> VideoSink::open() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigpipe_saved_ = ::sigaction(SIGPIPE, &ignore, &old_sigpipe_) == 0;
-  rgb_.assign(std::size_t{kScreenWidth} * kScreenHeight * 3, 0);
+  picture_.assign(std::size_t{kScreenWidth} * kScreenHeight * 4, 0);
   return std::nullopt;
 }
 
 void VideoSink::write(const pc::VgaSnapshot& frame) {
   if (pipe_ < 0) return;
-  snapshot_rgb(frame, rgb_);
-  const std::uint8_t* at = rgb_.data();
-  std::size_t left = rgb_.size();
+  snapshot_bgr0(frame, picture_);
+  const std::uint8_t* at = picture_.data();
+  std::size_t left = picture_.size();
   while (left > 0) {
     const ssize_t n = ::write(pipe_, at, left);
     if (n < 0 && errno == EINTR) continue;
@@ -242,7 +223,7 @@ std::optional<std::string> VideoSink::finish(const std::string& audio_path) {
   std::error_code ignored;
   if (error_.empty()) {
     std::string error;
-    const pid_t muxer = spawn_ffmpeg(
+    const pid_t muxer = spawn_process(
         ffmpeg_mux_arguments(container_, pictures_path_, audio_path, path_), -1, log_path_, error);
     if (muxer < 0) {
       error_ = error;

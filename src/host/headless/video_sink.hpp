@@ -32,17 +32,20 @@ inline constexpr int kVideoWidth = 1600;   // 320 x 5
 inline constexpr int kVideoHeight = 1200;  // 200 x 6
 
 // The arguments of the two ffmpeg runs: pictures from standard input into `pictures_path`, then
-// those pictures and the WAV at `audio_path` into `path`.
+// those pictures and the WAV at `audio_path` into `path`. With `pieces`, `pictures_path` is a
+// concat demuxer's list of pictures files to be joined.
 std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
                                                  const std::string& pictures_path);
 std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
                                               const std::string& pictures_path,
                                               const std::string& audio_path,
-                                              const std::string& path);
+                                              const std::string& path, bool pieces = false);
 
 // Mode 13h refreshes as 320 x 200 RGB, each 6-bit DAC value widened as (v << 2) | (v >> 4); any
 // other mode as black (text mode is on the console, not in the picture).
 void snapshot_rgb(const pc::VgaSnapshot& frame, std::span<std::uint8_t> rgb);
+// The same as four bytes a pixel, blue, green, red and 0: what goes down the pipe to ffmpeg.
+void snapshot_bgr0(const pc::VgaSnapshot& frame, std::span<std::uint8_t> bgr0);
 
 class VideoSink {
  public:
@@ -71,7 +74,7 @@ class VideoSink {
   pid_t encoder_ = -1;
   int pipe_ = -1;
   std::string error_;
-  std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint8_t> picture_;
   // A write to an encoder that has gone must fail, not end the process.
   bool sigpipe_saved_ = false;
   struct sigaction old_sigpipe_ {};

@@ -1,0 +1,177 @@
+#include "host/headless/video_pieces.hpp"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host/headless/child_process.hpp"
+
+namespace halcyone {
+
+namespace {
+
+std::string_view extension_of(VideoContainer container) {
+  return container == VideoContainer::mp4 ? ".mp4" : ".mkv";
+}
+
+// A private directory for the pieces, removed with everything in it.
+class PieceDirectory {
+ public:
+  explicit PieceDirectory(std::string& error) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "halcyone-pieces-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error = "cannot make a directory for the video's pieces";
+      return;
+    }
+    path_ = pattern;
+  }
+  ~PieceDirectory() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  PieceDirectory(const PieceDirectory&) = delete;
+  PieceDirectory& operator=(const PieceDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Ends every piece's renderer that still runs.
+void stop_all(std::vector<pid_t>& running) {
+  for (const pid_t pid : running) {
+    if (pid > 0) ::kill(pid, SIGTERM);
+  }
+  for (pid_t& pid : running) {
+    if (pid > 0) wait_for(pid);
+    pid = -1;
+  }
+}
+
+}  // namespace
+
+std::vector<VideoPiece> split_capture(std::int64_t first, std::int64_t count, int jobs) {
+  std::vector<VideoPiece> pieces;
+  if (count <= 0) return pieces;
+  const std::int64_t n =
+      std::clamp<std::int64_t>(std::min<std::int64_t>(jobs, count / kShortestPiece), 1, count);
+  for (std::int64_t k = 0; k < n; ++k) {
+    const std::int64_t begin = count * k / n;
+    const std::int64_t end = count * (k + 1) / n;
+    pieces.push_back({first + begin, end - begin});
+  }
+  return pieces;
+}
+
+std::string exact_seconds(pc::Nanos t) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(t / 1'000'000'000),
+                static_cast<long long>(t % 1'000'000'000));
+  return text;
+}
+
+std::string concat_list(const std::vector<std::string>& paths,
+                        const std::vector<VideoPiece>& pieces) {
+  std::string list;
+  for (std::size_t k = 0; k < paths.size() && k < pieces.size(); ++k) {
+    // The demuxer would otherwise take a piece's length from its container, a little long.
+    const pc::Nanos length = static_cast<pc::Nanos>(
+        static_cast<__int128>(pieces[k].count) * pc::kRefreshPeriodNum / pc::kRefreshPeriodDen);
+    list += "file '" + paths[k] + "'\nduration " + exact_seconds(length) + "\n";
+  }
+  return list;
+}
+
+std::optional<std::string> encode_in_pieces(const PieceJob& job,
+                                            const std::vector<VideoPiece>& pieces) {
+  std::string error;
+  const PieceDirectory directory(error);
+  if (!error.empty()) return error;
+
+  std::vector<std::string> paths;
+  std::vector<std::string> logs;
+  std::vector<pid_t> running;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    // Each renderer works in a directory of its own, over a link to the program file.
+    const auto home = directory.path() / ("run-" + std::to_string(k));
+    std::error_code failed;
+    std::filesystem::create_directory(home, failed);
+    if (!failed) std::filesystem::create_symlink(job.program_file, home / "halcyone.exe", failed);
+    if (failed) {
+      stop_all(running);
+      return "cannot prepare the renderer of a video piece";
+    }
+    paths.push_back((directory.path() / ("piece-" + std::to_string(k))).string() +
+                    std::string(extension_of(job.container)));
+    logs.push_back((directory.path() / ("piece-" + std::to_string(k) + ".log")).string());
+    std::vector<std::string> args = {job.renderer};
+    args.insert(args.end(), job.run_args.begin(), job.run_args.end());
+    const VideoPiece& piece = pieces[k];
+    args.insert(args.end(),
+                {"--jobs", "1", "--from", exact_seconds(pc::retrace_start(piece.first)), "--to",
+                 exact_seconds(pc::retrace_start(piece.first + piece.count - 1)), "--video",
+                 paths.back()});
+    const pid_t pid = spawn_process(args, -1, logs.back(), error, home.string());
+    if (pid < 0) {
+      stop_all(running);
+      return error;
+    }
+    running.push_back(pid);
+  }
+
+  // All at once; the first failure ends the others.
+  std::size_t left = running.size();
+  std::optional<std::string> failure;
+  while (left > 0 && !failure) {
+    bool reaped = false;
+    for (std::size_t k = 0; k < running.size(); ++k) {
+      if (running[k] <= 0) continue;
+      int status = 0;
+      const pid_t done = ::waitpid(running[k], &status, WNOHANG);
+      if (done == 0 || (done < 0 && errno == EINTR)) continue;
+      running[k] = -1;
+      --left;
+      reaped = true;
+      if (done < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string why = last_line_of(logs[k]);
+        failure = "a piece of " + job.path + " failed" + (why.empty() ? "" : ": " + why);
+      }
+    }
+    if (!failure && job.stop_requested && job.stop_requested()) failure = "interrupted";
+    if (!reaped && !failure) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stop_all(running);
+  if (failure) return failure;
+
+  const std::string list_path = (directory.path() / "pieces.txt").string();
+  {
+    std::ofstream list(list_path, std::ios::binary | std::ios::trunc);
+    list << concat_list(paths, pieces);
+    if (!list) return "cannot write the list of the video's pieces";
+  }
+  const std::string log = (directory.path() / "join.log").string();
+  const pid_t muxer = spawn_process(
+      ffmpeg_mux_arguments(job.container, list_path, job.audio_path, job.path, true), -1, log,
+      error);
+  if (muxer < 0) return error;
+  if (wait_for(muxer) != 0) {
+    const std::string why = last_line_of(log);
+    std::error_code ignored;
+    std::filesystem::remove(job.path, ignored);
+    return "ffmpeg could not write " + job.path + (why.empty() ? "" : ": " + why);
+  }
+  return std::nullopt;
+}
+
+}  // namespace halcyone

@@ -1,0 +1,53 @@
+#pragma once
+// A video encoded in pieces side by side. One encoder cannot keep up with the renderer (ffmpeg
+// scales, converts and encodes a picture at a time), but the run is deterministic: a second
+// renderer started with the same options draws the same refreshes. So once the run is over and
+// the capture's refreshes are known, each piece is a renderer of its own, in a directory of its
+// own (each makes its own halcyone.tmp), that encodes only its refreshes; the pieces are then
+// joined without encoding them again and muxed with the run's audio track.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/headless/video_sink.hpp"
+#include "pc/costs.hpp"
+
+namespace halcyone {
+
+// Refreshes first .. first + count - 1 of the capture.
+struct VideoPiece {
+  std::int64_t first = 0;
+  std::int64_t count = 0;
+};
+
+// At most `jobs` pieces of nearly equal length, none shorter than kShortestPiece refreshes unless
+// the capture is.
+inline constexpr std::int64_t kShortestPiece = 350;  // 5 seconds
+std::vector<VideoPiece> split_capture(std::int64_t first, std::int64_t count, int jobs);
+
+// The concat demuxer's list: each piece with its exact length, so that the next one starts on
+// the refresh it belongs to.
+std::string concat_list(const std::vector<std::string>& paths,
+                        const std::vector<VideoPiece>& pieces);
+
+// Seconds with nine decimals, as --from and --to read them.
+std::string exact_seconds(pc::Nanos t);
+
+struct PieceJob {
+  std::string renderer;               // this program
+  std::vector<std::string> run_args;  // the options that shape the run (keys, machine)
+  std::string program_file;           // halcyone.exe, absolute
+  VideoContainer container = VideoContainer::mp4;
+  std::string audio_path;  // the run's track
+  std::string path;        // the video to make
+  std::function<bool()> stop_requested;
+};
+
+// Encodes the pieces, joins them and muxes the track into job.path; the reason when it failed.
+// Nothing but job.path is left behind either way.
+std::optional<std::string> encode_in_pieces(const PieceJob& job,
+                                            const std::vector<VideoPiece>& pieces);
+
+}  // namespace halcyone
