@@ -46,9 +46,10 @@ within_a_frame() { awk -v a="$1" -v b="$2" -v f="$one_frame" 'BEGIN { d = a - b;
 
 check_video() {
   local file=$1 from=$2 to=$3 size=$4 sar=$5 codec=$6 audio_codec=$7
+  shift 7  # what is left goes to the renderer
   local from_ns=$((from * 1000000000)) to_ns=$((to * 1000000000))
   local status=0
-  "$render" --keys 14 --from "$from" --to "$to" --video "$file" --wav "$file.wav" \
+  "$render" --keys 14 --from "$from" --to "$to" --video "$file" --wav "$file.wav" "$@" \
     >"$file.out" 2>"$file.err" || status=$?
   [[ $status -eq 0 ]] || { fail "$file: exit status $status ($(tail -1 "$file.err"))"; return; }
   [[ -s $file ]] || { fail "$file: not written"; return; }
@@ -92,6 +93,14 @@ check_video() {
 
 check_video capture.mp4 0 3 1600x1200 1:1 h264 aac
 check_video capture.mkv 2 4 320x200 5:6 ffv1 flac
+# Fifteen seconds in three pieces, joined: the same checks, and the same pictures as one encoder.
+check_video pieces.mp4 10 25 1600x1200 1:1 h264 aac --jobs 3
+check_video pieces.mkv 10 25 320x200 5:6 ffv1 flac --jobs 3
+"$render" --keys 14 --from 10 --to 25 --video whole.mkv --jobs 1 >whole.out 2>whole.err ||
+  fail "whole.mkv: $(tail -1 whole.err)"
+pictures() { ffmpeg -v error -i "$1" -map 0:v -f framemd5 - | grep -v '^#'; }
+[[ $(pictures pieces.mkv | md5sum) == $(pictures whole.mkv | md5sum) ]] ||
+  fail "pieces.mkv: not the pictures of one encoder"
 
 # Contact sheets: a thumbnail of 256 x 192 under a 22-pixel label per effect, four to a row, with
 # 8-pixel margins; the effects that ran are those the timeline enters (all fifteen in a whole run).
