@@ -43,9 +43,8 @@ void opening_palette_step(Palette& display, const Palette& reference, Position p
 
 void lay_overlay(std::span<const std::uint8_t> overlay, std::span<std::uint8_t> image) {
   const std::size_t n = std::min(overlay.size(), image.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (overlay[i] != 0) image[i] = overlay[i];
-  }
+  // Without a branch, so that the compiler lays many pixels at a time.
+  for (std::size_t i = 0; i < n; ++i) image[i] = overlay[i] != 0 ? overlay[i] : image[i];
 }
 
 void run_opening_animation(pc::Pc& pc, music::ModulePlayer& player, std::uint16_t stream,
