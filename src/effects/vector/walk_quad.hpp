@@ -66,6 +66,28 @@ struct State {
   std::int16_t acc_texture = 0;
 };
 
+// One step along a row: the third channel, the texture channel (depth_texture), and both.
+template <ThirdChannel Kind>
+void step_third(State& s, const EdgeWalk& row) {
+  if constexpr (Kind == ThirdChannel::depth || Kind == ThirdChannel::depth_texture) {
+    carry_fraction(s.acc_third, row.step_extra, s.point.z);
+  } else {
+    s.point.texel =
+        static_cast<std::uint16_t>(s.point.texel + carry_whole(s.acc_third, row.step_extra));
+  }
+}
+inline void step_texture(State& s, std::int16_t row_texture_step) {
+  s.point.texel =
+      static_cast<std::uint16_t>(s.point.texel + carry_whole8(s.acc_texture, row_texture_step));
+}
+template <ThirdChannel Kind>
+void step_along_row(State& s, const EdgeWalk& row, std::int16_t row_texture_step) {
+  carry_fraction(s.acc_y, row.step_y, s.point.y);
+  carry_fraction(s.acc_x, row.step_x, s.point.x);
+  step_third<Kind>(s, row);
+  if constexpr (Kind == ThirdChannel::depth_texture) step_texture(s, row_texture_step);
+}
+
 // Bilinear correction of the row steps from one row to the next: ((C - B) - (D - A)) * 1024,
 // divided by the column count and then by the row count, both truncating toward zero.
 inline std::int16_t cross_term(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d,
@@ -114,19 +136,7 @@ void walk(const Quad& quad, const WalkParams& params, Plot& plot) {
                                               kThirdIsDepth ? t.point.z
                                                             : static_cast<std::int16_t>(t.point.texel),
                                               static_cast<std::int16_t>(t.point.texel)};
-      carry_fraction(t.acc_y, row.step_y, t.point.y);
-      carry_fraction(t.acc_x, row.step_x, t.point.x);
-      if constexpr (kThirdIsDepth) {
-        carry_fraction(t.acc_third, row.step_extra, t.point.z);
-      } else {
-        t.point.texel =
-            static_cast<std::uint16_t>(t.point.texel + carry_whole(t.acc_third, row.step_extra));
-      }
-      if constexpr (Kind == ThirdChannel::depth_texture) {
-        // The texture channel, apart from the third, which here is the depth.
-        t.point.texel = static_cast<std::uint16_t>(t.point.texel +
-                                                   carry_whole8(t.acc_texture, row_texture_step));
-      }
+      step_along_row<Kind>(t, row, row_texture_step);
     }
   }
 
@@ -156,36 +166,15 @@ void walk(const Quad& quad, const WalkParams& params, Plot& plot) {
           if (params.row_reset.texture) p.texel = static_cast<std::uint16_t>(base.texel + o.texture);
         }
         plot(p);
-        if (!params.row_reset.third) {
-          if constexpr (kThirdIsDepth) {
-            carry_fraction(s.acc_third, row.step_extra, s.point.z);
-          } else {
-            s.point.texel = static_cast<std::uint16_t>(s.point.texel +
-                                                       carry_whole(s.acc_third, row.step_extra));
-          }
-        }
+        if (!params.row_reset.third) step_third<Kind>(s, row);
         if constexpr (Kind == ThirdChannel::depth_texture) {
-          if (!params.row_reset.texture) {
-            s.point.texel = static_cast<std::uint16_t>(
-                s.point.texel + carry_whole8(s.acc_texture, row_texture_step));
-          }
+          if (!params.row_reset.texture) step_texture(s, row_texture_step);
         }
       }
     } else {
       for (std::int32_t j = 0; j < row.count; ++j) {
         plot(s.point);
-        carry_fraction(s.acc_y, row.step_y, s.point.y);
-        carry_fraction(s.acc_x, row.step_x, s.point.x);
-        if constexpr (Kind == ThirdChannel::depth || Kind == ThirdChannel::depth_texture) {
-          carry_fraction(s.acc_third, row.step_extra, s.point.z);
-        } else {
-          s.point.texel =
-              static_cast<std::uint16_t>(s.point.texel + carry_whole(s.acc_third, row.step_extra));
-        }
-        if constexpr (Kind == ThirdChannel::depth_texture) {
-          s.point.texel = static_cast<std::uint16_t>(s.point.texel +
-                                                     carry_whole8(s.acc_texture, row_texture_step));
-        }
+        step_along_row<Kind>(s, row, row_texture_step);
       }
     }
     s = saved;

@@ -31,17 +31,14 @@ struct HeadlessOptions {
   std::string wav;            // the audio track alone
   std::string contact_sheet;  // one PNG: a thumbnail from the middle of every effect
   bool progress = false;      // a progress bar on the error stream even when it is no terminal
-<<<<<<< HEAD
   // Machine time past which the run stops with status 1; by default twice the whole demo.
   std::optional<pc::Nanos> max_seconds;
-=======
   int jobs = kVideoJobs;      // a video's pieces encoded side by side; 1: one encoder
   // The options as given that shape the run itself (keys, Esc, the machine), for the renderers
   // of a video's pieces.
   std::vector<std::string> run_args;
   // The file the program opens in the current directory; each piece's renderer gets a link to it.
   std::string program_file;
->>>>>>> 989ccf5 (Video capture in pieces side by side: each piece a renderer of its own, joined without encoding again; the pictures go down the pipe as BGR0)
 };
 
 // Effects 1 to 14 take about 368 machine seconds, with music or without; the credits then run
