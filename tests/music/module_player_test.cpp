@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +229,50 @@ TEST(ModuleSource, RendersSilenceUntilStartedAndAfterFree) {
   source.render(out);
   EXPECT_EQ(std::count(out.begin(), out.end(), 0), 512);
   EXPECT_FALSE(source.playing());
+}
+
+// Muted, the player skips the mixing but not the flow: speed and tempo changes, a pattern delay and
+// a pattern break land on the same rows, chunk by chunk, as when it mixes.
+TEST(ModuleSource, SkippingKeepsThePositionOfRendering) {
+  Song song;
+  song.orders = {0, 1, 0};
+  song.patterns.resize(2);
+  for (auto& p : song.patterns) {
+    for (int r = 0; r < 64; r += 2) p.at(r, r % 4) = {static_cast<std::int8_t>(12 + r % 24), 1, 0, 0};
+  }
+  song.patterns[0].at(0, 1) = {-1, 0, 0xF, 3};
+  song.patterns[0].at(20, 2) = {-1, 0, 0xE, 0xE2};  // hold the row for two more
+  song.patterns[0].at(40, 3) = {-1, 0, 0xD, 0x10};  // on to row 10 of the next order
+  song.patterns[1].at(8, 1) = {-1, 0, 0xF, 0x90};   // tempo 144
+  auto& sample = song.samples[0];
+  sample.data.resize(64);
+  for (std::size_t i = 0; i < sample.data.size(); ++i) sample.data[i] = i < 32 ? 50 : -50;
+  sample.loop_length = 64;
+  const auto bytes = content::music::write_mod(song);
+
+  pc::MusicPosition heard_position, skipped_position;
+  ModuleSource heard(heard_position), skipped(skipped_position);
+  for (ModuleSource* source : {&heard, &skipped}) {
+    source->set_rate(22'000);
+    ASSERT_TRUE(source->load(bytes));
+    source->start();
+  }
+  std::vector<std::int16_t> out(2 * 66), scratch(2 * 66);
+  std::vector<std::pair<int, int>> seen;
+  for (int chunk = 0; chunk < 4'000; ++chunk) {
+    heard.render(out);
+    skipped.skip(scratch);
+    const std::pair<int, int> at{heard_position.order.load(), heard_position.row.load()};
+    ASSERT_EQ(at, std::make_pair(int{skipped_position.order.load()},
+                                 int{skipped_position.row.load()}))
+        << "chunk " << chunk;
+    if (seen.empty() || seen.back() != at) seen.push_back(at);
+  }
+  // The break was taken: row 41 of the first order never came, row 10 of the second did.
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), std::make_pair(0, 41)), 0);
+  EXPECT_GE(std::count(seen.begin(), seen.end(), std::make_pair(1, 10)), 1);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), std::make_pair(1, 9)), 0);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), std::make_pair(2, 0)), 1);
 }
 
 // A real-time host renders on its own thread while the program starts, stops, frees and loads.

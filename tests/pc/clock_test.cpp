@@ -224,5 +224,36 @@ TEST(Sound, WhoRendersAndWhetherItOpens) {
   }
 }
 
+
+// A host that looks at nothing: no snapshot, no refresh call, no audio; the source is still
+// moved on chunk by chunk, at the times it would have rendered.
+TEST(BlindHost, NoPicturesNoSoundButTheSourceMovesOn) {
+  class BlindHost final : public testing::FakeHost {
+   public:
+    bool takes_pictures() const override { return false; }
+    bool takes_sound() const override { return false; }
+  } host;
+  class SkipCounter final : public testing::CountingSource {
+   public:
+    using CountingSource::CountingSource;
+    void skip(std::span<std::int16_t> out) override {
+      skipped.push_back(static_cast<std::int64_t>(out.size() / 2));
+    }
+    std::vector<std::int64_t> skipped;
+  };
+  MachineProfile profile;
+  Pc pc(profile, host);
+  SkipCounter source([&pc] { return pc.now(); });
+  ASSERT_TRUE(pc.open_audio(22'050, &source));
+  pc.vga().write(0, std::vector<std::uint8_t>(10, 7));
+  pc.idle_until(kSecond);
+  EXPECT_TRUE(host.frames.empty());
+  EXPECT_EQ(pc.vga().latest().frame, -1);  // never published
+  EXPECT_GT(pc.refreshes(), 69);
+  EXPECT_TRUE(host.audio_calls.empty());
+  EXPECT_TRUE(source.render_times.empty());
+  EXPECT_EQ(source.skipped, std::vector<std::int64_t>(22'050 / 66, 66));
+}
+
 }  // namespace
 }  // namespace halcyone::pc
