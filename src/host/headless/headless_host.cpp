@@ -338,7 +338,8 @@ int run_headless(const HeadlessOptions& options, const pc::Program& program, std
   if (!host.stop_message().empty()) err << host.stop_message() << '\n';
   if (const auto error = host.finish()) {
     err << "halcyone-render: " << *error << '\n';
-    if (status == 0) status = 1;
+    // A signal while the video's pieces were encoded ends the run as one during it would.
+    if (status == 0) status = stop_signal.load() != 0 ? 128 + stop_signal.load() : 1;
   }
   return status;
 }
