@@ -343,13 +343,13 @@ Nanos Pc::audio_chunk_end(std::int64_t chunk) const {
 
 void Pc::render_audio_until(Nanos t) {
   while (audio_open_ && audio_chunk_end(audio_frames_ / audio_chunk_frames_) <= t) {
-    audio_frames_ += audio_chunk_frames_;
-    if (!audio_heard_) {
+    if (audio_heard_) {
+      audio_source_->render(audio_buffer_);
+    } else {
       audio_source_->skip(audio_buffer_);
-      continue;
     }
-    audio_source_->render(audio_buffer_);
-    host_.audio(audio_buffer_, audio_rate_);
+    audio_frames_ += audio_chunk_frames_;
+    if (audio_heard_) host_.audio(audio_buffer_, audio_rate_);
   }
 }
 
