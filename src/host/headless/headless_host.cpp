@@ -248,7 +248,8 @@ std::optional<std::string> HeadlessHost::encode_video_in_pieces() {
   job.audio_path = track_->path();
   job.path = options_.video;
   job.stop_requested = [] { return stop_signal.load() != 0; };
-  const auto pieces = split_capture(first_picture_, pictures_, options_.jobs);
+  job.jobs = static_cast<std::size_t>(options_.jobs);
+  const auto pieces = split_capture(first_picture_, pictures_, options_.jobs * kPiecesPerJob);
   if (progress_ != nullptr) {
     *progress_ << "halcyone-render: encoding " << options_.video << " in " << pieces.size()
                << (pieces.size() == 1 ? " piece\n" : " pieces\n");

@@ -79,7 +79,7 @@ std::string_view headless_usage() {
          "  --progress           a progress bar on standard error (default: on a terminal)\n"
          "  --max-seconds S      stop with status 1 when machine time passes S\n"
          "                       (default: twice the whole demo)\n"
-         "  --jobs N             encode the video in up to N pieces side by side (default 6)\n"
+         "  --jobs N             encoders of the video side by side (default 6), each a piece\n"
          "The exit status is the program's; 2 when it waits for a key that --keys lacks.\n";
 }
 

@@ -61,11 +61,11 @@ void stop_all(std::vector<pid_t>& running) {
 
 }  // namespace
 
-std::vector<VideoPiece> split_capture(std::int64_t first, std::int64_t count, int jobs) {
+std::vector<VideoPiece> split_capture(std::int64_t first, std::int64_t count, int most) {
   std::vector<VideoPiece> pieces;
   if (count <= 0) return pieces;
   const std::int64_t n =
-      std::clamp<std::int64_t>(std::min<std::int64_t>(jobs, count / kShortestPiece), 1, count);
+      std::clamp<std::int64_t>(std::min<std::int64_t>(most, count / kShortestPiece), 1, count);
   for (std::int64_t k = 0; k < n; ++k) {
     const std::int64_t begin = count * k / n;
     const std::int64_t end = count * (k + 1) / n;
@@ -101,55 +101,58 @@ std::optional<std::string> encode_in_pieces(const PieceJob& job,
 
   std::vector<std::string> paths;
   std::vector<std::string> logs;
-  std::vector<pid_t> running;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
-    // Each renderer works in a directory of its own, over a link to the program file.
+    paths.push_back((directory.path() / ("piece-" + std::to_string(k))).string() +
+                    std::string(extension_of(job.container)));
+    logs.push_back((directory.path() / ("piece-" + std::to_string(k) + ".log")).string());
+  }
+  // Each renderer works in a directory of its own, over a link to the program file.
+  const auto start = [&](std::size_t k) -> pid_t {
     const auto home = directory.path() / ("run-" + std::to_string(k));
     std::error_code failed;
     std::filesystem::create_directory(home, failed);
     if (!failed) std::filesystem::create_symlink(job.program_file, home / "halcyone.exe", failed);
     if (failed) {
-      stop_all(running);
-      return "cannot prepare the renderer of a video piece";
+      error = "cannot prepare the renderer of a video piece";
+      return -1;
     }
-    paths.push_back((directory.path() / ("piece-" + std::to_string(k))).string() +
-                    std::string(extension_of(job.container)));
-    logs.push_back((directory.path() / ("piece-" + std::to_string(k) + ".log")).string());
     std::vector<std::string> args = {job.renderer};
     args.insert(args.end(), job.run_args.begin(), job.run_args.end());
     const VideoPiece& piece = pieces[k];
     args.insert(args.end(),
                 {"--jobs", "1", "--from", exact_seconds(pc::retrace_start(piece.first)), "--to",
                  exact_seconds(pc::retrace_start(piece.first + piece.count - 1)), "--video",
-                 paths.back()});
-    const pid_t pid = spawn_process(args, -1, logs.back(), error, home.string());
-    if (pid < 0) {
-      stop_all(running);
-      return error;
-    }
-    running.push_back(pid);
-  }
+                 paths[k]});
+    return spawn_process(args, -1, logs[k], error, home.string());
+  };
 
-  // All at once; the first failure ends the others.
-  std::size_t left = running.size();
+  // `jobs` at a time, the next started as one ends; the first failure ends the others.
+  std::vector<pid_t> running;  // the renderer of each piece started so far, -1 once it ended
+  std::size_t ended = 0;
   std::optional<std::string> failure;
-  while (left > 0 && !failure) {
-    bool reaped = false;
-    for (std::size_t k = 0; k < running.size(); ++k) {
+  while (ended < pieces.size() && !failure) {
+    bool changed = false;
+    while (running.size() < pieces.size() && running.size() - ended < job.jobs && !failure) {
+      const pid_t pid = start(running.size());
+      if (pid < 0) failure = error;
+      running.push_back(pid);
+      changed = true;
+    }
+    for (std::size_t k = 0; k < running.size() && !failure; ++k) {
       if (running[k] <= 0) continue;
       int status = 0;
       const pid_t done = ::waitpid(running[k], &status, WNOHANG);
       if (done == 0 || (done < 0 && errno == EINTR)) continue;
       running[k] = -1;
-      --left;
-      reaped = true;
+      ++ended;
+      changed = true;
       if (done < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         const std::string why = last_line_of(logs[k]);
         failure = "a piece of " + job.path + " failed" + (why.empty() ? "" : ": " + why);
       }
     }
     if (!failure && job.stop_requested && job.stop_requested()) failure = "interrupted";
-    if (!reaped && !failure) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!changed && !failure) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   stop_all(running);
   if (failure) return failure;

@@ -22,10 +22,13 @@ struct VideoPiece {
   std::int64_t count = 0;
 };
 
-// At most `jobs` pieces of nearly equal length, none shorter than kShortestPiece refreshes unless
-// the capture is.
+// At most `pieces` pieces of nearly equal length, none shorter than kShortestPiece refreshes
+// unless the capture is.
 inline constexpr std::int64_t kShortestPiece = 350;  // 5 seconds
-std::vector<VideoPiece> split_capture(std::int64_t first, std::int64_t count, int jobs);
+std::vector<VideoPiece> split_capture(std::int64_t first, std::int64_t count, int pieces);
+// Twice as many pieces as encoders: the stretches differ in cost (and the later ones in how far
+// their renderer runs first), and one that ends early makes room for the next.
+inline constexpr int kPiecesPerJob = 2;
 
 // The concat demuxer's list: each piece with its exact length, so that the next one starts on
 // the refresh it belongs to.
@@ -43,9 +46,10 @@ struct PieceJob {
   std::string audio_path;  // the run's track
   std::string path;        // the video to make
   std::function<bool()> stop_requested;
+  std::size_t jobs = 1;  // pieces encoded at a time
 };
 
-// Encodes the pieces, joins them and muxes the track into job.path; the reason when it failed.
+// Encodes the pieces, `job.jobs` at a time, joins them and muxes the track into job.path; the reason when it failed.
 // Nothing but job.path is left behind either way.
 std::optional<std::string> encode_in_pieces(const PieceJob& job,
                                             const std::vector<VideoPiece>& pieces);

@@ -66,9 +66,11 @@ std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
                              "-c:v", "libx264", "-preset", "ultrafast", "-threads", "6", "-crf",
                              "18", "-pix_fmt", "yuv420p"});
   } else {
-    // The pictures arrive in FFV1's own RGB layout: nothing is converted.
+    // The pictures arrive in FFV1's own RGB layout: nothing is converted. One slice and one
+    // thread: a picture this small is encoded faster whole than its slices' threads can be
+    // handed it (a third faster than four slices), and a video's pieces keep the other cores.
     args.insert(args.end(), {"-vf", "setsar=5/6", "-c:v", "ffv1", "-level", "3", "-g", "1",
-                             "-slices", "4", "-slicecrc", "1"});
+                             "-slices", "1", "-slicecrc", "1", "-threads", "1"});
   }
   args.insert(args.end(), {"-an", "-f", std::string(format_of(container)), pictures_path});
   return args;
