@@ -401,6 +401,7 @@ TEST(RunHeadless, AVideosSideFilesNeverTouchTheUsersFiles) {
   options.keys = "2 ";
   options.to = 300'000'000;
   options.video = "v.mkv";
+  options.jobs = 1;  // the encoder that runs beside this process, with its side files
   std::ostringstream out, err;
   ASSERT_EQ(run_headless(options, program, out, err), 0) << err.str();
   EXPECT_GT(std::filesystem::file_size("v.mkv"), 0u);
