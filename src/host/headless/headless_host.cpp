@@ -247,7 +247,7 @@ std::optional<std::string> HeadlessHost::encode_video_in_pieces() {
   job.container = video_container(options_.video).value_or(VideoContainer::mp4);
   job.audio_path = track_->path();
   job.path = options_.video;
-  job.stop_requested = [] { return stop_signal.load() != 0; };
+  job.stop_requested = [] { return host::SignalWatch::pending() != 0; };
   job.jobs = static_cast<std::size_t>(options_.jobs);
   const auto pieces = split_capture(first_picture_, pictures_, options_.jobs * kPiecesPerJob);
   if (progress_ != nullptr) {
@@ -340,7 +340,10 @@ int run_headless(const HeadlessOptions& options, const pc::Program& program, std
   if (const auto error = host.finish()) {
     err << "halcyone-render: " << *error << '\n';
     // A signal while the video's pieces were encoded ends the run as one during it would.
-    if (status == 0) status = stop_signal.load() != 0 ? 128 + stop_signal.load() : 1;
+    if (status == 0) {
+      const int signal_number = host::SignalWatch::pending();
+      status = signal_number != 0 ? 128 + signal_number : 1;
+    }
   }
   return status;
 }
