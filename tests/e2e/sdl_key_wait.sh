@@ -5,33 +5,8 @@
 # pictures of 6 s to 28 s of the sequence, and must look most like the opening (which ends at
 # 21.2 s) at 10 s and 19 s, and most like the lens animation after it at 24 s.
 set -euo pipefail
-build=${HALCYONE_BUILD_DIR:-$PWD}
+source "$(dirname "${BASH_SOURCE[0]}")/window.bash" halcyone-render -- xdotool script import compare convert
 render=$build/halcyone-render
-if [[ ! -x $build/tools/halcyone || ! -f $build/halcyone.exe || ! -x $render ]]; then
-  echo "SKIP: no real-time halcyone.exe or halcyone-render in $build"
-  exit 77
-fi
-for tool in xvfb-run xdotool script import compare convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-if [[ -z ${HALCYONE_UNDER_XVFB:-} ]]; then
-  HALCYONE_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-run_pid=
-cleanup() {
-  [[ -n $run_pid ]] && kill "$run_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$build/halcyone.exe" "$work/"
-cd "$work"
 fail() {
   echo "FAIL: $*"
   [[ -f console.txt ]] && { echo "--- console"; cat -v console.txt; }

@@ -5,35 +5,7 @@
 # temporary file is left. Then, with the keys piped in, the end of the input ends the run with
 # status 2.
 set -euo pipefail
-build=${HALCYONE_BUILD_DIR:-$PWD}
-if [[ ! -x $build/tools/halcyone || ! -f $build/halcyone.exe ]]; then
-  echo "SKIP: no real-time halcyone.exe in $build"
-  exit 77
-fi
-for tool in xvfb-run xdotool script import identify; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-if [[ -z ${HALCYONE_UNDER_XVFB:-} ]]; then
-  HALCYONE_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-
-export SDL_AUDIODRIVER=dummy
-# In a sanitized build: the X, GL and D-Bus client libraries keep some allocations to the very
-# end, which the leak checker would count against the program. The program's own code is
-# leak-checked by its unit tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-run_pid=
-cleanup() {
-  [[ -n $run_pid ]] && kill "$run_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$build/halcyone.exe" "$work/"
-cd "$work"
+source "$(dirname "${BASH_SOURCE[0]}")/window.bash" -- xdotool script import identify
 
 fail() {
   echo "FAIL: $*"
