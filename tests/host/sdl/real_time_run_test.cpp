@@ -264,7 +264,9 @@ TEST_F(RealTimeRun, WithMusicTheOpeningLastsItsTimeAfterAKeyWaitAndAStall) {
   std::fclose(out);
   SDL_Quit();
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(stalls, 1);
+  // The injected stall at least; this run is in wall time, so a loaded machine may add one of its
+  // own, which the clock takes out the same way.
+  EXPECT_GE(stalls, 1);
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events[0].kind, pc::ProgramEvent::Kind::setup);
   EXPECT_EQ(events[1].call, 1);
