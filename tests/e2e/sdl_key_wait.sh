@@ -14,7 +14,8 @@ fail() {
 }
 
 # The reference: the sequence in virtual time, ten pictures a second from 6 s to 28 s.
-(cd "$work" && "$render" --keys "2 " --png ref --every 7 --from 6 --to 28 >/dev/null 2>&1) ||
+(cd "$work" &&
+  timeout 300 "$render" --keys "2 " --png ref --every 7 --from 6 --to 28 >/dev/null 2>&1) ||
   fail "the headless reference run failed"
 # Refresh n starts at n x 14.268 ms + 13.09 ms.
 frame_time() { awk -v n="$1" 'BEGIN { printf "%.2f", (n * 14268000 + 13090000) / 1e9 }'; }
@@ -42,21 +43,22 @@ done
 # Captures at these seconds after the key, scaled to the VGA's 320 x 200.
 for at in 10 19 24; do
   sleep "$(awk -v k="$key_at" -v a="$at" -v now="$(date +%s.%N)" 'BEGIN { d = k + a - now; print (d > 0 ? d : 0) }')"
-  import -window "$window" "capture-$at.png" 2>/dev/null || fail "no capture at $at s"
+  timeout 30 import -window "$window" "capture-$at.png" 2>/dev/null || fail "no capture at $at s"
   convert "capture-$at.png" -resize '320x200!' "small-$at.png"
 done
 
+# One pass over all the pictures per capture: the mean squared difference to each, in file order.
+# The root of the mean over 65535 is the normalised RMSE that ImageMagick's compare reports.
+refs=(ref/frame-*.png)
 for at in 10 19 24; do
-  best= best_error=
-  for ref in ref/frame-*.png; do
-    n=$(basename "$ref" .png)
-    n=$((10#${n#frame-}))
-    error=$(compare -metric RMSE "small-$at.png" "$ref" null: 2>&1 | awk '{print $1}') || true
-    if [[ -z $best_error ]] || awk -v a="$error" -v b="$best_error" 'BEGIN { exit !(a < b) }'; then
-      best=$n best_error=$error
-    fi
-  done
-  seen=$(frame_time "$best")
+  convert "small-$at.png" null: "${refs[@]}" -compose difference -layers composite \
+    -evaluate pow 2 -format '%[mean]\n' info: >"errors-$at.txt" || fail "no comparison at $at s"
+  [[ $(wc -l <"errors-$at.txt") -eq ${#refs[@]} ]] || fail "a comparison at $at s is missing"
+  read -r best best_error < <(awk 'NR == 1 || $1 < min { min = $1; n = NR }
+    END { print n, sqrt(min / 65535) }' "errors-$at.txt")
+  n=$(basename "${refs[best - 1]}" .png)
+  n=$((10#${n#frame-}))
+  seen=$(frame_time "$n")
   echo "after $at s: looks most like the sequence at $seen s (RMSE $best_error)"
   if ((at < 21)); then
     awk -v s="$seen" 'BEGIN { exit !(s < 21.2) }' ||
@@ -68,6 +70,8 @@ for at in 10 19 24; do
 done
 
 kill -INT "$run_pid" 2>/dev/null || true
+for ((i = 0; i < 200; i++)); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$run_pid" 2>/dev/null && fail "the run goes on 20 s after SIGINT"
 wait "$run_pid" 2>/dev/null || true
 run_pid=
 echo "PASS"

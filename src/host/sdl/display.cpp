@@ -52,8 +52,11 @@ std::unique_ptr<Display> Display::open(std::string& error, Path path) {
   std::unique_ptr<Display> d(new Display());
   int w = 0, h = 0;
   initial_size(w, h);
+  // Hidden until the renderer is settled: trying OpenGL and falling back may make SDL replace the
+  // window, and a window that flashes up and is gone again confuses window managers and scripts.
   d->window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                h,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (d->window_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
@@ -91,7 +94,7 @@ std::unique_ptr<Display> Display::open(std::string& error, Path path) {
         surface->format->Rmask == 0xFF0000u && surface->format->Gmask == 0x00FF00u &&
         surface->format->Bmask == 0x0000FFu) {
       d->direct_ = true;
-      SDL_RaiseWindow(d->window_);
+      d->show();
       return d;
     }
     d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
@@ -104,8 +107,13 @@ std::unique_ptr<Display> Display::open(std::string& error, Path path) {
   d->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   d->max_texture_w_ = info.max_texture_width;
   d->max_texture_h_ = info.max_texture_height;
-  SDL_RaiseWindow(d->window_);
+  d->show();
   return d;
+}
+
+void Display::show() {
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
 }
 
 Display::~Display() {

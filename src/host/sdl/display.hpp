@@ -62,6 +62,7 @@ class Display {
 
  private:
   Display() = default;
+  void show();  // the window on screen, once its renderer is settled
   void drop_texture();
   bool same_picture(const pc::VgaSnapshot& snapshot) const;
   void blank(const Rect& place);  // a black picture where it cannot be drawn
