@@ -41,16 +41,24 @@ fi
 
 work=$build/fuzz-runs/$target
 mkdir -p "$work/corpus" "$work/artifacts"
-# The targets that touch files make their sandboxes under TMPDIR; this run's go when it ends.
-scratch=$(mktemp -d "$work/scratch.XXXXXX")
+# The targets that touch files make their sandboxes under TMPDIR; this run's go when it ends. A
+# memory file system, where there is one, keeps the file an effect target writes for every input
+# off the disk (a third of a short run's cost).
+scratch_parent=$work
+[[ -d /dev/shm && -w /dev/shm ]] && scratch_parent=/dev/shm
+scratch=$(mktemp -d "$scratch_parent/halcyone-fuzz-$target.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# Per target: the largest input worth making and the longest one input may take.
+# Per target: the largest input worth making, the longest one input may take and any options of
+# its own. The effects' inputs differ in cost a hundredfold (a few frames of a still picture, a
+# hundred of the closing lens with its fade): their schedule favours the quick ones.
 max_len=4096
 timeout=30
+options=()
 case $target in
   fuzz_rle_decode) max_len=70000 ;;
-  fuzz_effect_loading) max_len=24576 timeout=180 ;;
+  fuzz_effect_loading | fuzz_effect_ending)
+    max_len=24576 timeout=180 options=(-entropic_scale_per_exec_time=1) ;;
 esac
 
 status=0
@@ -58,7 +66,7 @@ TMPDIR=$scratch \
 ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
-  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$@" \
+  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${options[@]}" "$@" \
   "$work/corpus" "$seeds" >"$work/log" 2>&1 || status=$?
 
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
