@@ -137,13 +137,19 @@ Size elf_image_size(FileBytes& file, std::uint8_t elf_class, std::uint8_t data) 
 constexpr std::uint64_t kPeSectionHeader = 40;
 constexpr std::uint64_t kPeSizeOfHeadersField = 60;  // in the optional header, PE32 and PE32+
 
-// The PE image behind the MZ stub, or nothing when the stub points at no PE signature.
+constexpr std::uint64_t kMzNewHeaderPointerEnd = 0x40;
+
+// The PE image behind the MZ stub, or nothing for a plain DOS program. Only a header whose
+// relocation table starts at 40h or later has a new-header pointer at 3Ch; in an older program
+// those bytes are relocations or code, and may point anywhere, into appended data too.
 std::optional<Size> pe_image_size(FileBytes& file, const Fields& mz) {
+  const auto relocations = mz.get(0x18, 2);
   const auto lfanew = mz.get(0x3C, 4);
-  if (!lfanew) return std::nullopt;
-  // A pointer past the end of the file means a plain DOS program; a read that fails inside the
-  // file leaves the kind unknown, and then no size is better than the stub's.
-  if (*lfanew + 4 > file.size()) return std::nullopt;
+  if (!relocations || *relocations < kMzNewHeaderPointerEnd || !lfanew) return std::nullopt;
+  // A pointer past the end of the file announces a header that is not there; a read that fails
+  // inside the file leaves the kind unknown. Either way no size is better than the stub's, which
+  // bytes appended behind the stub could otherwise overrule.
+  if (*lfanew + 4 > file.size()) return Size{};
   const auto signature = read_piece(file, *lfanew, 4, false);
   if (!signature) return Size{};
   if (*signature->get(0, 4) != 0x00004550) return std::nullopt;  // "PE\0\0"
@@ -179,7 +185,6 @@ std::optional<Size> pe_image_size(FileBytes& file, const Fields& mz) {
 
 constexpr std::uint64_t kMzPage = 512;
 constexpr std::uint64_t kMzHeaderFields = 0x1C;
-constexpr std::uint64_t kMzNewHeaderPointerEnd = 0x40;
 
 Size mz_image_size(FileBytes& file) {
   const std::uint64_t size = file.size();

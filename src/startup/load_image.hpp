@@ -30,7 +30,8 @@ class SpanFileBytes final : public FileBytes {
 };
 
 // ELF: the furthest of the end of its section header table, of its program header table and of
-// its last segment or section with file contents. PE: the end of its last section
+// its last segment or section with file contents. PE (an MZ header whose relocation table starts
+// at 40h or later, with a pointer at 3Ch to a PE signature): the end of its last section
 // (PointerToRawData + SizeOfRawData), at least SizeOfHeaders. Plain MZ: (pages - 1) * 512 + the
 // bytes in the last page, the whole last page when that field is 0. Nothing for any other file,
 // a damaged header or a declared image larger than the file.

@@ -39,7 +39,8 @@ struct PeSection {
   std::uint32_t pointer, raw_size;
 };
 
-// An MZ stub pointing at a PE32 header with a 224-byte optional header.
+// An MZ stub pointing at a PE32 header with a 224-byte optional header, its relocation table at
+// 40h as linkers put it.
 Bytes pe(const std::vector<PeSection>& sections, std::uint32_t size_of_headers,
          std::size_t file_size, std::uint16_t optional_size = 224,
          std::optional<std::uint16_t> section_count = std::nullopt) {
@@ -47,6 +48,7 @@ Bytes pe(const std::vector<PeSection>& sections, std::uint32_t size_of_headers,
   b[0] = 'M', b[1] = 'Z';
   put(b, 2, 0x90, 2);
   put(b, 4, 3, 2);
+  put(b, 0x18, 0x40, 2);
   put(b, 0x3C, 0x40, 4);
   b[0x40] = 'P', b[0x41] = 'E';
   put(b, 0x44, 0x14C, 2);
@@ -144,11 +146,30 @@ TEST(LoadImageSize, ExecutableHeaders) {
   for (const Case& c : valid_cases()) EXPECT_EQ(size_of(c.file), c.size) << c.name;
 }
 
-TEST(LoadImageSize, PlainMzWhenTheStubPointsAtNoPeSignature) {
-  Bytes b = mz(214, 429, 32, 200'000);
-  put(b, 0x3C, 0x40, 4);
-  b[0x40] = 'P', b[0x41] = 'X';
-  EXPECT_EQ(size_of(b), 109'485u);
+// The new-header pointer counts only where the relocation table starts at 40h or later: in an
+// older program the bytes at 3Ch are relocations or code, and appended data behind the image
+// must not turn it into another kind of program.
+TEST(LoadImageSize, ThePointerAt3ChCountsOnlyInANewStyleHeader) {
+  struct {
+    const char* name;
+    std::uint16_t relocations;
+    std::uint32_t pointer;
+    const char* signature;  // at the pointer
+    std::size_t file_size;
+    std::optional<std::uint64_t> size;
+  } const cases[] = {
+      {"new-style header, no PE signature", 0x40, 0x40, "PX", 200'000, 109'485},
+      {"older header, PE signature in the appended data", 0x1E, 150'000, "PE", 200'000, 109'485},
+      {"new-style header pointing past the end", 0x40, 150'000, "", 109'485, std::nullopt},
+      {"older header pointing past the end", 0x1E, 150'000, "", 109'485, 109'485},
+  };
+  for (const auto& c : cases) {
+    Bytes b = mz(214, 429, 32, c.file_size);
+    put(b, 0x18, c.relocations, 2);
+    put(b, 0x3C, c.pointer, 4);
+    for (std::size_t i = 0; c.signature[i] != '\0'; ++i) b[c.pointer + i] = c.signature[i];
+    EXPECT_EQ(size_of(b), c.size) << c.name;
+  }
 }
 
 TEST(LoadImageSize, ElfWithTheSectionCountInTheFirstSection) {
