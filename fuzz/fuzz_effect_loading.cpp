@@ -1,7 +1,7 @@
 // The effects' loading and first frames over an arbitrary share: every run stops after the
 // refreshes its input asks for, unwound by the host as a closed window would, or ends earlier
-// when the data ends the effect. The whole way to an effect's end, with its fades, costs ten
-// times as much and has a target of its own (fuzz_effect_ending), so this one can explore.
+// when the data ends the effect. The whole way to an effect's end (for some a hundred frames and
+// a fade) has a target of its own, fuzz_effect_ending, so that this one can explore.
 #include "effect_run.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -144,12 +144,12 @@ constexpr std::uint64_t kMzNewHeaderPointerEnd = 0x40;
 // those bytes are relocations or code, and may point anywhere, into appended data too.
 std::optional<Size> pe_image_size(FileBytes& file, const Fields& mz) {
   const auto relocations = mz.get(0x18, 2);
+  if (!relocations || *relocations < kMzNewHeaderPointerEnd) return std::nullopt;
+  // A pointer cut off, or pointing past the end of the file, announces a header that is not
+  // there; a read that fails inside the file leaves the kind unknown. Either way no size is
+  // better than the stub's, which bytes appended behind the stub could otherwise overrule.
   const auto lfanew = mz.get(0x3C, 4);
-  if (!relocations || *relocations < kMzNewHeaderPointerEnd || !lfanew) return std::nullopt;
-  // A pointer past the end of the file announces a header that is not there; a read that fails
-  // inside the file leaves the kind unknown. Either way no size is better than the stub's, which
-  // bytes appended behind the stub could otherwise overrule.
-  if (*lfanew + 4 > file.size()) return Size{};
+  if (!lfanew || *lfanew + 4 > file.size()) return Size{};
   const auto signature = read_piece(file, *lfanew, 4, false);
   if (!signature) return Size{};
   if (*signature->get(0, 4) != 0x00004550) return std::nullopt;  // "PE\0\0"

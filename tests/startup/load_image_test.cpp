@@ -170,6 +170,12 @@ TEST(LoadImageSize, ThePointerAt3ChCountsOnlyInANewStyleHeader) {
     for (std::size_t i = 0; c.signature[i] != '\0'; ++i) b[c.pointer + i] = c.signature[i];
     EXPECT_EQ(size_of(b), c.size) << c.name;
   }
+  // A header cut before its pointer: a DOS program's image still counts, a new-style one's not.
+  Bytes cut = mz(1, 48, 0, 0x3E);
+  put(cut, 0x18, 0x1E, 2);
+  EXPECT_EQ(size_of(cut), 48u);
+  put(cut, 0x18, 0x40, 2);
+  EXPECT_EQ(size_of(cut), std::nullopt);
 }
 
 TEST(LoadImageSize, ElfWithTheSectionCountInTheFirstSection) {
