@@ -37,6 +37,9 @@ struct HeadlessOptions {
   // The options as given that shape the run itself (keys, Esc, the machine), for the renderers
   // of a video's pieces.
   std::vector<std::string> run_args;
+  // A recording of a real-time run (halcyone.exe --record): its machine, keys and end take the
+  // place of --keys, --esc-after and the machine's options.
+  std::string replay;
   // The file the program opens in the current directory; each piece's renderer gets a link to it.
   std::string program_file;
 };
