@@ -9,6 +9,12 @@
 scenario=$1 music=$2 busy=${3:-}
 source "$(dirname "${BASH_SOURCE[0]}")/window.bash" halcyone-render -- xdotool script
 render=$build/halcyone-render
+# A sanitized build runs the 362 s before the credits, and their replay, many times slower than
+# the optimised one: longer than the check may take. The stall scenario covers it there.
+if [[ $scenario == credits ]] && ldd "$render" 2>/dev/null | grep -q libasan; then
+  echo "SKIP: the credits scenario takes too long in a sanitized build"
+  exit 77
+fi
 fail() {
   echo "FAIL ($scenario, $music${busy:+, $busy}): $*"
   for f in console.txt errors.txt; do [[ -f $f ]] && { echo "--- $f"; cat -v "$f" | tail -20; }; done
@@ -69,7 +75,7 @@ if [[ $scenario == stall ]]; then
   sleep "$(( started + 25 - $(date +%s) > 0 ? started + 25 - $(date +%s) : 0 ))"
   printf '\003' >&3  # Ctrl+C on the terminal
 else
-  wait_for errors.txt 'playing on in real time' 120 || fail "the later start never came"
+  wait_for errors.txt 'playing on in real time' 300 || fail "the later start never came"
   sleep 8  # the credits start at 368 s
   xdotool windowfocus --sync "$window" keydown space
   sleep 2
