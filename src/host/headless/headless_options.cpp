@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 
 #include "host/headless/video_sink.hpp"
@@ -55,9 +56,18 @@ std::string format_seconds(pc::Nanos t) {
   return text;
 }
 
+void make_output_paths_absolute(HeadlessOptions& options) {
+  for (std::string* path : {&options.timeline, &options.frame_log, &options.png_dir, &options.raw_dir,
+                            &options.video, &options.wav, &options.contact_sheet}) {
+    if (!path->empty()) *path = std::filesystem::absolute(*path).string();
+  }
+}
+
 std::string_view headless_usage() {
   return "usage: halcyone-render [options]\n"
-         "Runs halcyone.exe from the current directory on a simulated PC in virtual time.\n"
+         "Runs halcyone.exe from the current directory (or the installed one when there is\n"
+         "none) on a simulated PC in virtual time.\n"
+         "  --program FILE       the program file to run instead\n"
          "  --keys STRING        characters for the program's key waits, in order\n"
          "  --esc-after SECONDS  Esc this long after the last effect starts (default 20)\n"
          "  --low-kb N           free conventional memory in KB (0..620)\n"
@@ -80,6 +90,7 @@ std::string_view headless_usage() {
          "  --max-seconds S      stop with status 1 when machine time passes S\n"
          "                       (default: twice the whole demo)\n"
          "  --jobs N             encoders of the video side by side (default 6), each a piece\n"
+         "  --version            the version, then nothing else\n"
          "The exit status is the program's; 2 when it waits for a key that --keys lacks.\n";
 }
 
@@ -94,6 +105,10 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     const std::string_view name = args[i];
     if (name == "--help" || name == "-h") {
       parsed.help = true;
+      return parsed;
+    }
+    if (name == "--version") {
+      parsed.version = true;
       return parsed;
     }
     if (name == "--no-xms") {
@@ -113,7 +128,7 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     constexpr std::string_view kWithValue[] = {
         "--keys",      "--esc-after", "--low-kb", "--cpu",   "--display", "--xms-kb", "--timeline",
         "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to",
-        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs"};
+        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs", "--program"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue)) {
       return refuse(std::string(name) + ": unknown option");
     }
@@ -179,9 +194,9 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     } else if (name == "--video") {
       if (!video_container(value)) return refuse(bad + ": the file must end in .mp4 or .mkv");
       options.video = value;
-    } else if (name == "--wav" || name == "--contact-sheet") {
+    } else if (name == "--wav" || name == "--contact-sheet" || name == "--program") {
       if (value.empty()) return refuse(bad);
-      (name == "--wav" ? options.wav : options.contact_sheet) = value;
+      (name == "--wav" ? options.wav : name == "--program" ? options.program : options.contact_sheet) = value;
     } else if (name == "--jobs") {
       const auto jobs = parse_number<int>(value, 1, 64);
       if (!jobs) return refuse(bad);

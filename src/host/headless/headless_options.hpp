@@ -39,7 +39,12 @@ struct HeadlessOptions {
   std::vector<std::string> run_args;
   // The file the program opens in the current directory; each piece's renderer gets a link to it.
   std::string program_file;
+  std::string program;  // --program: the program file to run in place of ./halcyone.exe
 };
+
+// The outputs named relative to the current directory, made absolute, so that the run may go on
+// in another.
+void make_output_paths_absolute(HeadlessOptions& options);
 
 // Effects 1 to 14 take about 368 machine seconds, with music or without; the credits then run
 // until Esc.
@@ -51,6 +56,7 @@ struct ParsedOptions {
   std::optional<HeadlessOptions> options;  // nothing on an error or a request for help
   std::string error;                       // why the command line was refused
   bool help = false;
+  bool version = false;
 };
 
 ParsedOptions parse_headless_options(std::span<const std::string_view> args);
