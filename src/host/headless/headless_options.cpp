@@ -84,6 +84,8 @@ std::string_view headless_usage() {
          "  --from S, --to S     refreshes from/to these machine seconds; --to ends the run\n"
          "  --video FILE         the refreshes and the music as a video through ffmpeg:\n"
          "                       FILE.mp4 is H.264, FILE.mkv lossless FFV1\n"
+         "  --for-web[=16:9]     the .mp4 for video sites: 60 frames a second, 2880 x 2160\n"
+         "                       (3840 x 2160 with black bars), H.264 high profile\n"
          "  --wav FILE           the music alone, in step with the video\n"
          "  --contact-sheet FILE a PNG with a thumbnail from the middle of every effect\n"
          "  --progress           a progress bar on standard error (default: on a terminal)\n"
@@ -123,6 +125,10 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     }
     if (name == "--progress") {
       options.progress = true;
+      continue;
+    }
+    if (name == "--for-web" || name == "--for-web=4:3" || name == "--for-web=16:9") {
+      options.for_web = name == "--for-web=16:9" ? WebVideo::sixteen_nine : WebVideo::four_three;
       continue;
     }
     constexpr std::string_view kWithValue[] = {
@@ -206,6 +212,9 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
       if (!every) return refuse(bad);
       options.every = *every;
     }
+  }
+  if (options.for_web != WebVideo::off && video_container(options.video) != VideoContainer::mp4) {
+    return refuse("--for-web: needs --video FILE.mp4");
   }
   if (options.from && options.to && *options.from > *options.to) {
     return refuse("--from is later than --to");

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/headless/web_video.hpp"
 #include "pc/costs.hpp"
 #include "pc/profile.hpp"
 
@@ -40,6 +41,7 @@ struct HeadlessOptions {
   // The file the program opens in the current directory; each piece's renderer gets a link to it.
   std::string program_file;
   std::string program;  // --program: the program file to run in place of ./halcyone.exe
+  WebVideo for_web = WebVideo::off;  // --for-web: an .mp4 at 60 Hz and 2160 lines for video sites
 };
 
 // The outputs named relative to the current directory, made absolute, so that the run may go on
