@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
       halcyone::kProgramFileName);
   halcyone::ProgramHome home;
   if (program_file) {
-    halcyone::make_output_paths_absolute(options);
+    halcyone::make_paths_absolute(options);
     options.program_file = std::filesystem::absolute(*program_file).string();
     if (const auto error = home.enter(options.program_file, halcyone::kProgramFileName)) {
       std::cerr << "halcyone-render: " << *error << '\n';

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iterator>
 
+#include "host/capture/frame_log.hpp"
+#include "host/common/seconds.hpp"
 #include "host/headless/video_sink.hpp"
 
 namespace halcyone {
@@ -26,39 +28,17 @@ std::optional<T> parse_number(std::string_view text, T least, T most) {
 
 }  // namespace
 
-std::optional<pc::Nanos> parse_seconds(std::string_view text) {
-  const auto dot = text.find('.');
-  const std::string_view whole = text.substr(0, dot);
-  const std::string_view fraction =
-      dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
-  if (whole.empty() || fraction.size() > 9) return std::nullopt;
-  if (dot != std::string_view::npos && fraction.empty()) return std::nullopt;
-  const auto seconds = parse_number<std::int64_t>(whole, 0, 1'000'000'000);
-  if (!seconds) return std::nullopt;
-  std::int64_t nanos = 0;
-  if (!fraction.empty()) {
-    const auto digits = parse_number<std::int64_t>(fraction, 0, 999'999'999);
-    if (!digits) return std::nullopt;
-    nanos = *digits;
-    for (std::size_t i = fraction.size(); i < 9; ++i) nanos *= 10;
-  }
-  return *seconds * 1'000'000'000 + nanos;
-}
+std::optional<pc::Nanos> parse_seconds(std::string_view text) { return host::parse_seconds(text); }
 
 pc::Nanos machine_time_limit(const HeadlessOptions& options) {
   return options.max_seconds.value_or(2 * (kSequenceBeforeCredits + options.esc_after));
 }
 
-std::string format_seconds(pc::Nanos t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(t / 1'000'000'000),
-                static_cast<long long>(t % 1'000'000'000 / 1'000));
-  return text;
-}
+std::string format_seconds(pc::Nanos t) { return capture::format_seconds(t); }
 
-void make_output_paths_absolute(HeadlessOptions& options) {
+void make_paths_absolute(HeadlessOptions& options) {
   for (std::string* path : {&options.timeline, &options.frame_log, &options.png_dir, &options.raw_dir,
-                            &options.video, &options.wav, &options.contact_sheet}) {
+                            &options.video, &options.wav, &options.contact_sheet, &options.replay}) {
     if (!path->empty()) *path = std::filesystem::absolute(*path).string();
   }
 }
@@ -89,6 +69,8 @@ std::string_view headless_usage() {
          "  --wav FILE           the music alone, in step with the video\n"
          "  --contact-sheet FILE a PNG with a thumbnail from the middle of every effect\n"
          "  --progress           a progress bar on standard error (default: on a terminal)\n"
+         "  --replay FILE        the keys, machine and end of a recording (halcyone.exe --record)\n"
+         "                       in place of --keys, --esc-after and the machine's options\n"
          "  --max-seconds S      stop with status 1 when machine time passes S\n"
          "                       (default: twice the whole demo)\n"
          "  --jobs N             encoders of the video side by side (default 6), each a piece\n"
@@ -134,7 +116,8 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     constexpr std::string_view kWithValue[] = {
         "--keys",      "--esc-after", "--low-kb", "--cpu",   "--display", "--xms-kb", "--timeline",
         "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to",
-        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs", "--program"};
+        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs", "--replay",
+        "--program"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue)) {
       return refuse(std::string(name) + ": unknown option");
     }
@@ -149,6 +132,14 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     }
     if (name == "--keys") {
       options.keys = value;
+    } else if (name == "--replay") {
+      if (value.empty()) return refuse(bad);
+      options.replay = value;
+      // A video's pieces render in a directory of their own.
+      std::error_code ec;
+      const auto absolute = std::filesystem::absolute(std::string(value), ec);
+      options.run_args.insert(options.run_args.end(),
+                              {std::string(name), ec ? std::string(value) : absolute.string()});
     } else if (name == "--esc-after" || name == "--from" || name == "--to" ||
                name == "--max-seconds") {
       const auto t = parse_seconds(value);

@@ -38,15 +38,18 @@ struct HeadlessOptions {
   // The options as given that shape the run itself (keys, Esc, the machine), for the renderers
   // of a video's pieces.
   std::vector<std::string> run_args;
+  // A recording of a real-time run (halcyone.exe --record): its machine, keys and end take the
+  // place of --keys, --esc-after and the machine's options.
+  std::string replay;
   // The file the program opens in the current directory; each piece's renderer gets a link to it.
   std::string program_file;
   std::string program;  // --program: the program file to run in place of ./halcyone.exe
   WebVideo for_web = WebVideo::off;  // --for-web: an .mp4 at 60 Hz and 2160 lines for video sites
 };
 
-// The outputs named relative to the current directory, made absolute, so that the run may go on
-// in another.
-void make_output_paths_absolute(HeadlessOptions& options);
+// The files named relative to the current directory (the outputs and the recording), made
+// absolute, so that the run may go on in another.
+void make_paths_absolute(HeadlessOptions& options);
 
 // Effects 1 to 14 take about 368 machine seconds, with music or without; the credits then run
 // until Esc.
