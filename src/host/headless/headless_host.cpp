@@ -92,7 +92,7 @@ std::optional<std::string> HeadlessHost::open_sinks() {
   if (!options_.video.empty() && options_.jobs > 1) {
     video_in_pieces_ = true;
   } else if (!options_.video.empty()) {
-    video_ = std::make_unique<VideoSink>(options_.video);
+    video_ = std::make_unique<VideoSink>(options_.video, options_.for_web);
     if (auto error = video_->open()) return refuse("--video", options_.video, *error);
   }
   if (!options_.contact_sheet.empty()) sheet_ = std::make_unique<ContactSheet>();
@@ -279,6 +279,7 @@ std::optional<std::string> HeadlessHost::encode_video_in_pieces() {
   job.path = options_.video;
   job.stop_requested = [] { return host::SignalWatch::pending() != 0; };
   job.jobs = static_cast<std::size_t>(options_.jobs);
+  job.web = options_.for_web;
   const auto pieces = split_capture(first_picture_, pictures_, options_.jobs * kPiecesPerJob);
   if (progress_ != nullptr) {
     *progress_ << "halcyone-render: encoding " << options_.video << " in " << pieces.size()

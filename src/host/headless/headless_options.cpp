@@ -36,9 +36,18 @@ pc::Nanos machine_time_limit(const HeadlessOptions& options) {
 
 std::string format_seconds(pc::Nanos t) { return capture::format_seconds(t); }
 
+void make_paths_absolute(HeadlessOptions& options) {
+  for (std::string* path : {&options.timeline, &options.frame_log, &options.png_dir, &options.raw_dir,
+                            &options.video, &options.wav, &options.contact_sheet, &options.replay}) {
+    if (!path->empty()) *path = std::filesystem::absolute(*path).string();
+  }
+}
+
 std::string_view headless_usage() {
   return "usage: halcyone-render [options]\n"
-         "Runs halcyone.exe from the current directory on a simulated PC in virtual time.\n"
+         "Runs halcyone.exe from the current directory (or the installed one when there is\n"
+         "none) on a simulated PC in virtual time.\n"
+         "  --program FILE       the program file to run instead\n"
          "  --keys STRING        characters for the program's key waits, in order\n"
          "  --esc-after SECONDS  Esc this long after the last effect starts (default 20)\n"
          "  --low-kb N           free conventional memory in KB (0..620)\n"
@@ -55,6 +64,8 @@ std::string_view headless_usage() {
          "  --from S, --to S     refreshes from/to these machine seconds; --to ends the run\n"
          "  --video FILE         the refreshes and the music as a video through ffmpeg:\n"
          "                       FILE.mp4 is H.264, FILE.mkv lossless FFV1\n"
+         "  --for-web[=16:9]     the .mp4 for video sites: 60 frames a second, 2880 x 2160\n"
+         "                       (3840 x 2160 with black bars), H.264 high profile\n"
          "  --wav FILE           the music alone, in step with the video\n"
          "  --contact-sheet FILE a PNG with a thumbnail from the middle of every effect\n"
          "  --progress           a progress bar on standard error (default: on a terminal)\n"
@@ -63,6 +74,7 @@ std::string_view headless_usage() {
          "  --max-seconds S      stop with status 1 when machine time passes S\n"
          "                       (default: twice the whole demo)\n"
          "  --jobs N             encoders of the video side by side (default 6), each a piece\n"
+         "  --version            the version, then nothing else\n"
          "The exit status is the program's; 2 when it waits for a key that --keys lacks.\n";
 }
 
@@ -79,6 +91,10 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
       parsed.help = true;
       return parsed;
     }
+    if (name == "--version") {
+      parsed.version = true;
+      return parsed;
+    }
     if (name == "--no-xms") {
       options.profile.xms_present = false;
       options.run_args.emplace_back(name);
@@ -93,10 +109,15 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
       options.progress = true;
       continue;
     }
+    if (name == "--for-web" || name == "--for-web=4:3" || name == "--for-web=16:9") {
+      options.for_web = name == "--for-web=16:9" ? WebVideo::sixteen_nine : WebVideo::four_three;
+      continue;
+    }
     constexpr std::string_view kWithValue[] = {
         "--keys",      "--esc-after", "--low-kb", "--cpu",   "--display", "--xms-kb", "--timeline",
         "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to",
-        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs", "--replay"};
+        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs", "--replay",
+        "--program"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue)) {
       return refuse(std::string(name) + ": unknown option");
     }
@@ -170,9 +191,9 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     } else if (name == "--video") {
       if (!video_container(value)) return refuse(bad + ": the file must end in .mp4 or .mkv");
       options.video = value;
-    } else if (name == "--wav" || name == "--contact-sheet") {
+    } else if (name == "--wav" || name == "--contact-sheet" || name == "--program") {
       if (value.empty()) return refuse(bad);
-      (name == "--wav" ? options.wav : options.contact_sheet) = value;
+      (name == "--wav" ? options.wav : name == "--program" ? options.program : options.contact_sheet) = value;
     } else if (name == "--jobs") {
       const auto jobs = parse_number<int>(value, 1, 64);
       if (!jobs) return refuse(bad);
@@ -182,6 +203,9 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
       if (!every) return refuse(bad);
       options.every = *every;
     }
+  }
+  if (options.for_web != WebVideo::off && video_container(options.video) != VideoContainer::mp4) {
+    return refuse("--for-web: needs --video FILE.mp4");
   }
   if (options.from && options.to && *options.from > *options.to) {
     return refuse("--from is later than --to");
