@@ -7,6 +7,7 @@
 #include "content/closing_animation.hpp"
 #include "content/landscape_maps.hpp"
 #include "content/lens_animation.hpp"
+#include "content/word_texture.hpp"
 #include "content/light_paths.hpp"
 #include "content/music/compose.hpp"
 #include "measure/viewer_figures.hpp"
@@ -28,6 +29,12 @@ void print_cube() {
   std::printf("lit cube: %d frames, median %d pixels brightened by the light, %.0f %% of the "
               "cube; %.0f %% of the texture's texels in runs of one or two\n",
               f.frames, f.median_lit, 100.0 * f.median_share, 100.0 * f.thin_share);
+}
+
+void print_words() {
+  const auto f = measure::measure_word_cards(content::make_word_texture());
+  std::printf("word cards: %d frames of the exchanges, median brightness %.2f of 255\n", f.frames,
+              f.median_brightness);
 }
 
 void print_landscape() {
@@ -75,6 +82,7 @@ int main(int argc, char** argv) {
   const bool all = what == "all";
   if (all || what == "logo") print_logo();
   if (all || what == "cube") print_cube();
+  if (all || what == "words") print_words();
   if (all || what == "landscape") print_landscape();
   if (all || what == "lens") print_lens_detail();
   if (all || what == "music") {

@@ -314,27 +314,33 @@ TEST_F(Pack, LightsLoopSmoothlyCloseToTheirObjects) {
   }
 }
 
-TEST_F(Pack, WordsAreInTheBrightestCardColoursOnTheDarkest) {
-  // The word cards' built-in colours 0..7 and how bright each looks (red counts for more).
-  constexpr int kCard[8][3] = {{0, 0, 0},   {19, 0, 32}, {12, 0, 25}, {22, 0, 44},
-                               {18, 0, 19}, {23, 0, 24}, {29, 0, 30}, {8, 0, 0}};
-  const auto brightness = [&](int c) { return 3 * kCard[c][0] + kCard[c][2]; };
-  std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return brightness(a) > brightness(b); });
-  const int second_brightest = brightness(order[1]);
+TEST_F(Pack, WordsAreCutBoldOutOfBrightPlates) {
+  // A plate of the brightest card colour with a rim, the letters cut out to black so that the
+  // stars show through them, in strokes that survive the walk's skipped texels.
+  constexpr std::uint8_t kPlate = 3, kRim = 6, kCut = 0;
   const auto t = read("word texture");
+  const auto at = [&](int x, int y) { return t[static_cast<std::size_t>(y) * kWordTextureWidth + x]; };
   for (std::size_t k = 0; k < kWordWidths.size(); ++k) {
-    SCOPED_TRACE(k);
-    std::array<int, 8> count{};
-    const int top = static_cast<int>(k) * kWordRows;
-    for (int y = top + 1; y < top + kWordRows - 1; ++y) {
-      for (int x = 1; x < kWordWidths[k] - 1; ++x) ++count[t[static_cast<std::size_t>(y) * kWordTextureWidth + x]];
-    }
-    const int ground = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
-    EXPECT_EQ(ground, 7) << "a plate of the darkest colour that is not black (stars show through black)";
-    for (int c = 1; c < 8; ++c) {
-      if (c == ground || count[c] == 0) continue;
-      EXPECT_GE(brightness(c), second_brightest) << "letter colour " << c;
+    SCOPED_TRACE(kWords[k]);
+    const int top = static_cast<int>(k) * kWordRows, w = kWordWidths[k];
+    for (int y = top; y < top + kWordRows; ++y) {
+      bool cut_in_row = false;
+      for (int x = 0; x < w; ++x) {
+        const bool rim = y == top || y == top + kWordRows - 1 || x == 0 || x == w - 1;
+        if (rim) {
+          EXPECT_EQ(at(x, y), kRim) << x << ", " << y;
+          continue;
+        }
+        ASSERT_TRUE(at(x, y) == kPlate || at(x, y) == kCut) << x << ", " << y;
+        if (at(x, y) == kPlate) continue;
+        cut_in_row = true;
+        const bool across = at(x - 1, y) == kCut || at(x + 1, y) == kCut;
+        const bool down = at(x, y - 1) == kCut || at(x, y + 1) == kCut;
+        EXPECT_TRUE(across || down) << "a lone cut texel at " << x << ", " << y;
+      }
+      if (y != top && y != top + kWordRows - 1) {
+        EXPECT_TRUE(cut_in_row) << "row " << y - top;
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "effects/vector/run_lit_cube.hpp"
 #include "effects/vector/run_spotlit_logo.hpp"
+#include "effects/vector/run_word_cards.hpp"
 #include "music/module_source.hpp"
 #include "services/screen.hpp"
 
@@ -171,6 +172,54 @@ DetailFigures measure_detail(const content::Animation& a, int frames, const Regi
     f.region_edges.push_back(inside);
     if (inside > f.region_edges[static_cast<std::size_t>(f.richest)]) f.richest = n;
   }
+  return f;
+}
+
+WordCardFigures measure_word_cards(std::span<const std::uint8_t> texture) {
+  // The exchanges' faces (top, bottom) and the top card's pose after the fly-in; each exchange
+  // lasts about two orders, some 490 frames.
+  struct Faces {
+    WordCard top, bottom;
+  };
+  constexpr Faces kExchanges[] = {{{0, 31, 11, 0}, {0, 31, 11, 1430}},
+                                  {{0, 31, 11, 0}, {1, 50, 11, 715}},
+                                  {{2, 23, 11, 2145}, {0, 31, 11, 2860}},
+                                  {{3, 35, 11, 3575}, {4, 63, 11, 4290}}};
+  constexpr int kExchangeFrames = 490;
+  const Palette palette = word_card_palette();
+  std::array<double, 256> shade{};
+  for (std::size_t c = 0; c < shade.size(); ++c) {
+    const auto level = [&](int k) {
+      const int v = palette[c * 3 + static_cast<std::size_t>(k)] & 63;
+      return (v << 2) | (v >> 4);
+    };
+    shade[c] = 0.299 * level(0) + 0.587 * level(1) + 0.114 * level(2);
+  }
+  WordCardFigures f;
+  std::vector<double> brightness;
+  std::vector<std::uint8_t> frame(kFrameBytes);
+  int angle = 290;
+  for (const Faces& e : kExchanges) {
+    WordCard top = e.top, bottom = e.bottom;
+    top.y_offset = -175;
+    top.z_offset = -10;
+    for (int n = 0; n < kExchangeFrames; ++n) {
+      top.angle = static_cast<std::uint16_t>(angle);
+      bottom.z_offset = static_cast<std::int16_t>(-50 + 5 * std::min(n, 300));
+      std::fill(frame.begin(), frame.end(), std::uint8_t{0});
+      draw_card(frame, texture, bottom);
+      draw_card(frame, texture, top);
+      double sum = 0;
+      for (const std::uint8_t c : frame) sum += shade[c];
+      brightness.push_back(sum / static_cast<double>(frame.size()));
+      angle = (angle + 350) % 360;
+    }
+  }
+  f.frames = static_cast<int>(brightness.size());
+  std::nth_element(brightness.begin(),
+                   brightness.begin() + static_cast<std::ptrdiff_t>(brightness.size() / 2),
+                   brightness.end());
+  f.median_brightness = brightness[brightness.size() / 2];
   return f;
 }
 

@@ -44,6 +44,14 @@ inline constexpr int kCubeFrames = 2'855;  // the cube's frames in the demo, bef
 CubeFigures measure_lit_cube(const content::Animation& recorded,
                              std::span<const std::uint8_t> light_path, int frames = kCubeFrames);
 
+// The word cards' exchanges as the effect draws them (the stars left out): the top card turning,
+// a new card gliding away under it. Brightness is the mean of a frame's pixels, 0..255.
+struct WordCardFigures {
+  int frames = 0;
+  double median_brightness = 0;
+};
+WordCardFigures measure_word_cards(std::span<const std::uint8_t> texture);
+
 struct LandscapeFigures {
   int cells = 0;
   int at_top = 0;  // cells at height 255

@@ -8,6 +8,7 @@
 #include "content/lens_animation.hpp"
 #include "content/light_paths.hpp"
 #include "content/music/compose.hpp"
+#include "content/word_texture.hpp"
 #include "measure/viewer_figures.hpp"
 
 namespace halcyone::content {
@@ -29,6 +30,13 @@ TEST(Figures, TheCubeShowsItsTextureAndItsLight) {
   const auto f = measure::measure_lit_cube(make_bordered_animation(), serialise(make_cube_light_path()));
   EXPECT_GE(f.median_share, 0.4) << "the light must reach the faces";
   EXPECT_LE(f.thin_share, 0.2) << "detail finer than the walk's steps turns to speckle";
+}
+
+TEST(Figures, WordCardsCarryLight) {
+  // Dark plates with thin letters gave 0.81: a card that is mostly black at a distance.
+  EXPECT_GE(measure::measure_word_cards(make_word_texture()).median_brightness, 1.0);
+  const std::vector<std::uint8_t> black(kWordTextureWidth * kWordTextureHeight, 0);
+  EXPECT_EQ(measure::measure_word_cards(black).median_brightness, 0.0);
 }
 
 TEST(Figures, LandscapeSummitsAreRoundNotCut) {
