@@ -64,7 +64,8 @@ void print_lens_detail() {
               g.region_edges[g.region_edges.size() / 2]);
 }
 
-void print_music(const char* name, const std::vector<std::uint8_t>& module, int orders) {
+void print_music(const char* name, const std::vector<std::uint8_t>& module, int orders,
+                 std::span<const measure::Section> sections) {
   const auto f = measure::measure_music(module, orders);
   const auto [quiet, loud] = std::minmax_element(f.order_db.begin(), f.order_db.end());
   std::printf("%s: %.1f s, left %.2f dB, right %.2f dB (left - right %.2f dB); orders from "
@@ -73,6 +74,12 @@ void print_music(const char* name, const std::vector<std::uint8_t>& module, int 
               f.order_db.empty() ? 0.0 : *quiet, f.order_db.empty() ? 0.0 : *loud);
   for (const double db : f.order_db) std::printf(" %.1f", db);
   std::printf("\n");
+  for (const auto& s : measure::music_sections(f, sections)) {
+    std::printf("  %-13s orders %2d-%2d: %6.1f dB, left - right %5.2f dB; first %.1f, last %.1f, "
+                "loudest %.1f dB\n",
+                s.section.name, s.section.first, s.section.last, s.db, s.left_db - s.right_db,
+                s.first_db, s.last_db, s.loudest_db);
+  }
 }
 
 }  // namespace
@@ -86,8 +93,9 @@ int main(int argc, char** argv) {
   if (all || what == "landscape") print_landscape();
   if (all || what == "lens") print_lens_detail();
   if (all || what == "music") {
-    print_music("module 1", content::compose_module_1(), 52);
-    print_music("module 2", content::compose_module_2(), 40);
+    print_music("module 1", content::compose_module_1(), 52, measure::kModule1Sections);
+    constexpr measure::Section kCredits[] = {{"credits", 0, 39}};
+    print_music("module 2", content::compose_module_2(), 40, kCredits);
   }
   return 0;
 }

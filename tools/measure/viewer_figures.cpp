@@ -14,6 +14,8 @@
 namespace halcyone::measure {
 namespace {
 
+double db(double mean_square) { return 10 * std::log10(std::max(mean_square, 1e-12)); }
+
 int median(std::vector<int> v) {
   if (v.empty()) return 0;
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -243,14 +245,18 @@ MusicFigures measure_music(std::span<const std::uint8_t> module, int orders) {
   source.start();
   constexpr std::size_t kChunk = 256;
   std::vector<std::int16_t> out(2 * kChunk);
-  double left = 0, right = 0, order_sum = 0;
+  double left = 0, right = 0, order_left = 0, order_right = 0;
   std::size_t total = 0, order_frames = 0;
   int order = 0, played = 0;
   const auto close_order = [&] {
     if (order_frames > 0) {
-      f.order_db.push_back(10 * std::log10(std::max(order_sum / (2.0 * order_frames), 1e-12)));
+      const auto n = static_cast<double>(order_frames);
+      f.order_db.push_back(db((order_left + order_right) / (2.0 * n)));
+      f.order_left.push_back(order_left / n);
+      f.order_right.push_back(order_right / n);
+      f.order_frames.push_back(order_frames);
     }
-    order_sum = 0;
+    order_left = order_right = 0;
     order_frames = 0;
   };
   while (played < orders) {
@@ -259,7 +265,8 @@ MusicFigures measure_music(std::span<const std::uint8_t> module, int orders) {
       const double l = out[2 * i] / 32768.0, r = out[2 * i + 1] / 32768.0;
       left += l * l;
       right += r * r;
-      order_sum += l * l + r * r;
+      order_left += l * l;
+      order_right += r * r;
     }
     total += kChunk;
     order_frames += kChunk;
@@ -273,9 +280,34 @@ MusicFigures measure_music(std::span<const std::uint8_t> module, int orders) {
   }
   close_order();
   f.seconds = static_cast<double>(total) / kRate;
-  f.left_db = 10 * std::log10(std::max(left / static_cast<double>(total), 1e-12));
-  f.right_db = 10 * std::log10(std::max(right / static_cast<double>(total), 1e-12));
+  f.left_db = db(left / static_cast<double>(total));
+  f.right_db = db(right / static_cast<double>(total));
   return f;
+}
+
+std::vector<SectionFigures> music_sections(const MusicFigures& music, std::span<const Section> sections) {
+  std::vector<SectionFigures> out;
+  for (const Section& s : sections) {
+    SectionFigures f{.section = s};
+    double left = 0, right = 0, frames = 0;
+    f.loudest_db = -120;
+    for (int o = s.first; o <= s.last && o < static_cast<int>(music.order_db.size()); ++o) {
+      const auto i = static_cast<std::size_t>(o);
+      const auto n = static_cast<double>(music.order_frames[i]);
+      left += music.order_left[i] * n;
+      right += music.order_right[i] * n;
+      frames += n;
+      f.loudest_db = std::max(f.loudest_db, music.order_db[i]);
+    }
+    if (frames == 0) continue;
+    f.left_db = db(left / frames);
+    f.right_db = db(right / frames);
+    f.db = db((left + right) / (2 * frames));
+    f.first_db = music.order_db[static_cast<std::size_t>(s.first)];
+    f.last_db = music.order_db[static_cast<std::size_t>(std::min<int>(s.last, static_cast<int>(music.order_db.size()) - 1))];
+    out.push_back(f);
+  }
+  return out;
 }
 
 }  // namespace halcyone::measure

@@ -64,7 +64,30 @@ struct MusicFigures {
   double seconds = 0;
   double left_db = 0, right_db = 0;  // RMS over the whole piece, dB below full scale
   std::vector<double> order_db;      // RMS of both sides over each order played, in play order
+  // Each order's mean square on either side and its length in frames, for sections.
+  std::vector<double> order_left, order_right;
+  std::vector<std::size_t> order_frames;
 };
 MusicFigures measure_music(std::span<const std::uint8_t> module, int orders);
+
+// A stretch of orders that one effect runs over, and how it sounds.
+struct Section {
+  const char* name;
+  int first, last;  // orders, inclusive
+};
+struct SectionFigures {
+  Section section;
+  double db = 0;                     // RMS of both sides
+  double left_db = 0, right_db = 0;
+  double first_db = 0, last_db = 0;  // its first and last order
+  double loudest_db = 0;             // its loudest order
+};
+// Module 1's orders as the effects share them (each effect ends on its order).
+inline constexpr Section kModule1Sections[] = {
+    {"opening", 0, 2},     {"lens", 3, 4},       {"tiles", 5, 6},      {"sliding cube", 7, 9},
+    {"still picture", 10, 11}, {"word cards", 12, 21}, {"bordered", 22, 25}, {"lit cube", 26, 31},
+    {"landscape", 32, 39}, {"logo", 40, 41},     {"tunnel 1", 42, 43}, {"tunnel 2", 44, 45},
+    {"tunnel 3", 46, 47},  {"closing lens", 48, 51}};
+std::vector<SectionFigures> music_sections(const MusicFigures& music, std::span<const Section> sections);
 
 }  // namespace halcyone::measure

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 #include "content/bordered_animation.hpp"
 #include "content/landscape_maps.hpp"
@@ -70,6 +72,29 @@ TEST(Figures, MusicIsBalancedWithQuietSections) {
       EXPECT_LE(f.order_db[static_cast<std::size_t>(o)], loudest - 6.0) << "order " << o;
     }
   }
+}
+
+TEST(Figures, Module1IsBalancedInEverySectionBuildsAndPeaksInTheTunnels) {
+  const auto sections = measure::music_sections(measure::measure_music(compose_module_1(), 52),
+                                                measure::kModule1Sections);
+  ASSERT_EQ(sections.size(), std::size(measure::kModule1Sections));
+  const auto tunnel = [](const measure::SectionFigures& s) {
+    return std::string_view(s.section.name).starts_with("tunnel");
+  };
+  double quietest_tunnel = 0, loudest_other = -120;
+  for (const auto& s : sections) {
+    SCOPED_TRACE(s.section.name);
+    EXPECT_LE(std::abs(s.left_db - s.right_db), 2.0);
+    if (s.section.last - s.section.first + 1 >= 6) {
+      EXPECT_GE(s.loudest_db - s.first_db, 3.0) << "a long section builds from a thinner start";
+    }
+    if (tunnel(s)) {
+      quietest_tunnel = std::min(quietest_tunnel, s.db);
+    } else {
+      loudest_other = std::max(loudest_other, s.db);
+    }
+  }
+  EXPECT_GE(quietest_tunnel, loudest_other + 0.5) << "the tunnels are the climax";
 }
 
 }  // namespace
