@@ -38,9 +38,13 @@ void print_words() {
 }
 
 void print_landscape() {
-  const auto f = measure::measure_landscape(content::make_landscape_maps().heights);
-  std::printf("landscape: %d of %d cells at height 255 (%.2f %%), highest %d\n", f.at_top,
-              f.cells, 100.0 * f.at_top / f.cells, f.highest);
+  const auto maps = content::make_landscape_maps();
+  const auto f = measure::measure_landscape(maps.heights, maps.colours, maps.palette);
+  std::printf("landscape: %d of %d cells at height 255 (%.2f %%), highest %d; dots reach row %d; "
+              "%.0f %% of rows 109..170 dotted; %.0f %% of hill cells steep; slopes %+.1f "
+              "brighter than flats\n",
+              f.at_top, f.cells, 100.0 * f.at_top / f.cells, f.highest, f.top_row,
+              100.0 * f.hill_fill, 100.0 * f.steep_share, f.slope_contrast);
 }
 
 // The part of the frames a lens passes over: the lens centre swings over screen x 100..220,

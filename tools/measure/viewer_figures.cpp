@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "effects/landscape/run_dot_landscape.hpp"
 #include "effects/vector/run_lit_cube.hpp"
 #include "effects/vector/run_spotlit_logo.hpp"
 #include "effects/vector/run_word_cards.hpp"
@@ -225,12 +226,71 @@ WordCardFigures measure_word_cards(std::span<const std::uint8_t> texture) {
   return f;
 }
 
-LandscapeFigures measure_landscape(std::span<const std::uint8_t> heights) {
+LandscapeFigures measure_landscape(std::span<const std::uint8_t> heights,
+                                   std::span<const std::uint8_t> colours,
+                                   std::span<const std::uint8_t> palette) {
   LandscapeFigures f;
   f.cells = static_cast<int>(heights.size());
   for (const std::uint8_t h : heights) {
     f.at_top += h == 255 ? 1 : 0;
     f.highest = std::max<int>(f.highest, h);
+  }
+  std::vector<std::uint8_t> lateral(kLandscapeTableBytes), elevation(kLandscapeTableBytes);
+  fill_lateral_table(lateral);
+  fill_elevation_table(elevation);
+  const auto view = landscape_view(lateral, elevation, heights, colours);
+  std::vector<int> tops;
+  std::vector<double> fills;
+  std::vector<std::uint8_t> frame(kFrameBytes);
+  constexpr int kBandTop = 109, kBandBottom = 170;
+  for (std::uint16_t scroll = 0, n = 0; n < 86; ++n, scroll = landscape_next_scroll(scroll)) {
+    std::fill(frame.begin(), frame.end(), std::uint8_t{0});
+    draw_dot_landscape(frame, *view, scroll);
+    const auto first = std::find_if(frame.begin(), frame.end(), [](std::uint8_t c) { return c != 0; });
+    tops.push_back(static_cast<int>((first - frame.begin()) / 320));
+    const auto band = std::span(frame).subspan(kBandTop * 320u, (kBandBottom - kBandTop + 1) * 320u);
+    fills.push_back(static_cast<double>(std::count_if(band.begin(), band.end(),
+                                                      [](std::uint8_t c) { return c != 0; })) /
+                    static_cast<double>(band.size()));
+  }
+  f.top_row = median(tops);
+  std::nth_element(fills.begin(), fills.begin() + static_cast<std::ptrdiff_t>(fills.size() / 2), fills.end());
+  f.hill_fill = fills[fills.size() / 2];
+
+  const auto h = [&](int r, int c) {
+    return static_cast<int>(heights[static_cast<std::size_t>((r + kLandscapeRows) % kLandscapeRows) * kLandscapeColumns +
+                                    static_cast<std::size_t>((c + kLandscapeColumns) % kLandscapeColumns)]);
+  };
+  const auto luma = [&](std::uint8_t c) {
+    const auto level = [&](int k) {
+      const int v = palette[c * 3u + static_cast<std::size_t>(k)] & 63;
+      return (v << 2) | (v >> 4);
+    };
+    return 0.299 * level(0) + 0.587 * level(1) + 0.114 * level(2);
+  };
+  long hills = 0, steep = 0, slopes = 0, flats = 0;
+  double slope_light = 0, flat_light = 0;
+  for (int r = 0; r < kLandscapeRows; ++r) {
+    for (int c = 0; c < kLandscapeColumns; ++c) {
+      const int here = h(r, c);
+      const int gradient = std::abs(h(r + 1, c) - h(r - 1, c)) + std::abs(h(r, c + 1) - h(r, c - 1));
+      const double light = luma(colours[static_cast<std::size_t>(r) * kLandscapeColumns + static_cast<std::size_t>(c)]);
+      if (here > 153) {
+        ++hills;
+        steep += std::abs(h(r + 1, c) - here) > 8 ? 1 : 0;
+      }
+      if (here > 153 && gradient >= 6) {
+        ++slopes;
+        slope_light += light;
+      } else if (gradient < 2) {
+        ++flats;
+        flat_light += light;
+      }
+    }
+  }
+  f.steep_share = hills > 0 ? static_cast<double>(steep) / static_cast<double>(hills) : 0;
+  if (slopes > 0 && flats > 0) {
+    f.slope_contrast = slope_light / static_cast<double>(slopes) - flat_light / static_cast<double>(flats);
   }
   return f;
 }

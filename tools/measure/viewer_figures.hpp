@@ -52,12 +52,21 @@ struct WordCardFigures {
 };
 WordCardFigures measure_word_cards(std::span<const std::uint8_t> texture);
 
+// The terrain as the effect draws it, over a whole cycle of its 86 scroll rows.
 struct LandscapeFigures {
   int cells = 0;
   int at_top = 0;  // cells at height 255
   int highest = 0;
+  int top_row = 0;          // the highest screen row a dot reaches, median over the frames
+  double hill_fill = 0;     // share of the pixels in rows 109..170 (where hills can stand in front
+                            // of the far floor) that carry a dot, median over the frames
+  double steep_share = 0;   // hill cells more than 8 height units from the next map row: faces
+                            // that the drawing thins into sheets of dots
+  double slope_contrast = 0;  // mean brightness (0..255) of slopes less that of flats
 };
-LandscapeFigures measure_landscape(std::span<const std::uint8_t> heights);
+LandscapeFigures measure_landscape(std::span<const std::uint8_t> heights,
+                                   std::span<const std::uint8_t> colours,
+                                   std::span<const std::uint8_t> palette);
 
 // A module rendered at the player's own settings (rate, interpolation, stereo separation).
 struct MusicFigures {

@@ -41,10 +41,15 @@ TEST(Figures, WordCardsCarryLight) {
   EXPECT_EQ(measure::measure_word_cards(black).median_brightness, 0.0);
 }
 
-TEST(Figures, LandscapeSummitsAreRoundNotCut) {
-  const auto f = measure::measure_landscape(make_landscape_maps().heights);
+TEST(Figures, LandscapeMassifsAreBroadRoundAndShaded) {
+  const auto maps = make_landscape_maps();
+  const auto f = measure::measure_landscape(maps.heights, maps.colours, maps.palette);
   EXPECT_LE(f.at_top * 500, f.cells) << f.at_top << " cells at 255";
   EXPECT_GE(f.highest, 240) << "the hills must still rise high";
+  // Narrow peaks gave 25 % dotted, 28 % steep cells and slopes 7.7 darker than the flats.
+  EXPECT_GE(f.hill_fill, 0.3) << "broad massifs fill the skyline";
+  EXPECT_LE(f.steep_share, 0.15) << "steep faces thin into sheets of dots";
+  EXPECT_GE(std::abs(f.slope_contrast), 15.0) << "slopes stand apart from the flats";
 }
 
 TEST(Figures, TheLensExploresTheRichestPicture) {
