@@ -175,6 +175,24 @@ TEST_F(Pack, PicturesKeepToTheColoursTheirEffectsGiveThem) {
   EXPECT_FALSE(std::equal(reference.begin() + 224 * 3, reference.begin() + 255 * 3, palette.begin() + 224 * 3));
 }
 
+TEST_F(Pack, TheSlidingCubeShowsTheWaterInShadow) {
+  // The cube's blocks take the picture's colour less their depth (13..75 where drawn). In one
+  // dark-to-bright ramp that is the same water darker; a colour below the depth wraps into the
+  // effect's grey ramp, which reads as crackle when it is common.
+  const auto palette = read("cube picture palette");
+  const auto light = [&](int c) { return 3 * palette[c * 3u] + 6 * palette[c * 3u + 1] + palette[c * 3u + 2]; };
+  for (int c = 1; c < 128; ++c) EXPECT_GE(light(c), light(c - 1)) << "colour " << c;
+  const auto cube = read("cube picture");
+  long wrapped = 0, samples = 0;
+  for (const std::uint8_t p : cube) {
+    for (int z = 13; z <= 75; ++z) {
+      wrapped += p < z ? 1 : 0;
+      ++samples;
+    }
+  }
+  EXPECT_LE(wrapped * 50, samples) << "at most 2 % of the cube's blocks turn grey";
+}
+
 TEST_F(Pack, BrightnessBanksRiseFromTheFramesColoursToTheMarker) {
   const auto p = read("bordered palette");
   for (int c = 0; c < kBankColours; ++c) {
