@@ -27,8 +27,9 @@ void print_cube() {
   const auto f = measure::measure_lit_cube(content::make_bordered_animation(),
                                            content::serialise(content::make_cube_light_path()));
   std::printf("lit cube: %d frames, median %d pixels brightened by the light, %.0f %% of the "
-              "cube; %.0f %% of the texture's texels in runs of one or two\n",
-              f.frames, f.median_lit, 100.0 * f.median_share, 100.0 * f.thin_share);
+              "cube; %d frames with a quarter of it in bank 4 or brighter; %.0f %% of the "
+              "texture's texels in runs of one or two\n",
+              f.frames, f.median_lit, 100.0 * f.median_share, f.flooded_frames, 100.0 * f.thin_share);
 }
 
 void print_words() {

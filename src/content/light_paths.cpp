@@ -5,20 +5,24 @@
 namespace halcyone::content {
 namespace {
 
-// An orbit about the vertical axis through (cx, cy, cz), bobbing up and down twice a turn.
+// An orbit about the vertical axis through (cx, cy, cz), bobbing up and down twice a turn; it
+// swoops `dip` closer to the axis where it passes nearest the viewer.
 struct Orbit {
   int points;
   double cx, cy, cz;
   double radius_x, radius_z, bob;
+  double dip = 0;
 };
 
 std::vector<LightPoint> trace(const Orbit& o) {
   std::vector<LightPoint> path;
   for (int k = 0; k < o.points; ++k) {
     const double t = kTau * k / o.points;
-    const double x = o.cx + o.radius_x * sine(t);
+    const double near = 0.5 + 0.5 * cosine(t);
+    const double in = 1.0 - o.dip * near * near;
+    const double x = o.cx + o.radius_x * in * sine(t);
     const double y = o.cy - o.bob * sine(2.0 * t);
-    const double z = o.cz - o.radius_z * cosine(t);  // t = 0: nearest the viewer
+    const double z = o.cz - o.radius_z * in * cosine(t);  // t = 0: nearest the viewer
     path.push_back({static_cast<std::int16_t>(round_to_int(x)), static_cast<std::int16_t>(round_to_int(y)),
                     static_cast<std::int16_t>(round_to_int(z))});
   }
@@ -29,8 +33,10 @@ std::vector<LightPoint> trace(const Orbit& o) {
 
 std::vector<LightPoint> make_cube_light_path() {
   // 60 from the centre, just outside the faces (37.5 from it) and near the corners (65): the
-  // banks step across every near face. The stored z is 30 short of the light's depth 78..198.
-  return trace({151, 160.0, 100.0, 138.0 - 30.0, 60.0, 60.0, 20.0});
+  // banks step across every near face. In front it swoops in to 36, onto the face
+  // turned to the viewer, which lights up whole. The stored z is 30 short of the light's
+  // depth 78..198.
+  return trace({151, 160.0, 100.0, 138.0 - 30.0, 60.0, 60.0, 20.0, 0.4});
 }
 
 std::vector<LightPoint> make_logo_light_path() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -191,6 +192,51 @@ TEST_F(Pack, TheSlidingCubeShowsTheWaterInShadow) {
     }
   }
   EXPECT_LE(wrapped * 50, samples) << "at most 2 % of the cube's blocks turn grey";
+}
+
+TEST_F(Pack, TheGlassIsMottledAndCalm) {
+  // Colours 1..30 are six hues of five shades. A pane (texels of one hue, joined across or
+  // down) shows two or three shades, and from one frame to the next few texels change.
+  const auto frames = decode("bordered animation");
+  const auto hue = [](std::uint8_t c) { return c >= 1 && c <= 30 ? (c - 1) / 5 : -1; };
+  const Bytes& f = frames[0];
+  std::vector<int> pane(f.size(), -1);
+  int panes = 0, large = 0, mottled = 0;
+  for (std::size_t start = 0; start < f.size(); ++start) {
+    if (pane[start] >= 0 || hue(f[start]) < 0) continue;
+    std::vector<std::size_t> todo{start};
+    pane[start] = panes;
+    std::set<int> shades;
+    std::size_t size = 0;
+    while (!todo.empty()) {
+      const std::size_t i = todo.back();
+      todo.pop_back();
+      ++size;
+      shades.insert(f[i]);
+      const int x = static_cast<int>(i % 100), y = static_cast<int>(i / 100);
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        if (x + dx < 0 || x + dx >= 100 || y + dy < 0 || y + dy >= 100) continue;
+        const std::size_t j = static_cast<std::size_t>((y + dy) * 100 + x + dx);
+        if (pane[j] < 0 && hue(f[j]) == hue(f[i])) {
+          pane[j] = panes;
+          todo.push_back(j);
+        }
+      }
+    }
+    ++panes;
+    if (size < 40) continue;  // a sliver between leads
+    ++large;
+    mottled += shades.size() >= 2 ? 1 : 0;
+  }
+  EXPECT_GE(4 * mottled, 3 * large) << mottled << " of " << large << " panes mottled";
+  long changed = 0, texels = 0;
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    const Bytes& a = frames[n];
+    const Bytes& b = frames[(n + 1) % frames.size()];
+    for (std::size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i] ? 1 : 0;
+    texels += static_cast<long>(a.size());
+  }
+  EXPECT_LE(changed * 100, texels * 13) << 100.0 * changed / texels << " % of texels change a frame";
 }
 
 TEST_F(Pack, BrightnessBanksRiseFromTheFramesColoursToTheMarker) {

@@ -115,12 +115,14 @@ CubeFigures measure_lit_cube(const content::Animation& recorded,
     std::fill(image.begin(), image.end(), std::uint8_t{0});
     const auto& texels = recorded.frames[static_cast<std::size_t>(k) % recorded.frames.size()];
     draw_lit_cube(image, texels, angles, light);
-    int brighter = 0, cube = 0;
+    int brighter = 0, cube = 0, bright = 0;
     for (const std::uint8_t c : image) {
       if (c == 0 || c == 255) continue;  // the ground and the light's cross
       ++cube;
       brighter += c >= 32 ? 1 : 0;
+      bright += c >= 128 ? 1 : 0;
     }
+    f.flooded_frames += 4 * bright >= cube && cube > 0 ? 1 : 0;
     lit.push_back(brighter);
     share.push_back(cube > 0 ? static_cast<double>(brighter) / cube : 0.0);
     advance_lit_cube_angles(angles);

@@ -39,6 +39,7 @@ struct CubeFigures {
   int median_lit = 0;       // pixels the light moves into a brighter bank
   double median_share = 0;  // of the cube's pixels
   double thin_share = 0;    // texels in runs of one or two across or down, which the walk drops
+  int flooded_frames = 0;   // frames with a quarter of the cube or more in bank 4 or brighter
 };
 inline constexpr int kCubeFrames = 2'855;  // the cube's frames in the demo, before its fade
 CubeFigures measure_lit_cube(const content::Animation& recorded,

@@ -32,6 +32,8 @@ TEST(Figures, TheCubeShowsItsTextureAndItsLight) {
   const auto f = measure::measure_lit_cube(make_bordered_animation(), serialise(make_cube_light_path()));
   EXPECT_GE(f.median_share, 0.4) << "the light must reach the faces";
   EXPECT_LE(f.thin_share, 0.2) << "detail finer than the walk's steps turns to speckle";
+  // A light that kept 60 from the centre gave 967 such frames.
+  EXPECT_GE(f.flooded_frames, 1'050) << "now and then the light floods the face in front";
 }
 
 TEST(Figures, WordCardsCarryLight) {
