@@ -33,10 +33,10 @@ std::vector<LightPoint> trace(const Orbit& o) {
 
 std::vector<LightPoint> make_cube_light_path() {
   // 60 from the centre, just outside the faces (37.5 from it) and near the corners (65): the
-  // banks step across every near face. In front it swoops in to 36, onto the face
+  // banks step across every near face. In front it swoops in to 39, onto the face
   // turned to the viewer, which lights up whole. The stored z is 30 short of the light's
   // depth 78..198.
-  return trace({151, 160.0, 100.0, 138.0 - 30.0, 60.0, 60.0, 20.0, 0.4});
+  return trace({151, 160.0, 100.0, 138.0 - 30.0, 60.0, 60.0, 20.0, 0.35});
 }
 
 std::vector<LightPoint> make_logo_light_path() {
