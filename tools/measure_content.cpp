@@ -19,8 +19,10 @@ using namespace halcyone;
 void print_logo() {
   const auto f = measure::measure_logo(content::serialise(content::make_logo_light_path()));
   std::printf("logo: %d frames, median %d pixels lit, %d at colour 128 or brighter; "
-              "%d of %d seconds without a whole letter readably lit\n",
-              f.frames, f.median_lit, f.median_bright, f.dark_seconds, f.seconds);
+              "%d of %d seconds without a whole letter readably lit; %d of %d frames with a "
+              "letter facing the viewer light it\n",
+              f.frames, f.median_lit, f.median_bright, f.dark_seconds, f.seconds, f.facing_lit,
+              f.facing_frames);
 }
 
 void print_cube() {

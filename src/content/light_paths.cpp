@@ -12,12 +12,13 @@ struct Orbit {
   double cx, cy, cz;
   double radius_x, radius_z, bob;
   double dip = 0;
+  int start = 0;  // the path begins this many points into the orbit
 };
 
 std::vector<LightPoint> trace(const Orbit& o) {
   std::vector<LightPoint> path;
   for (int k = 0; k < o.points; ++k) {
-    const double t = kTau * k / o.points;
+    const double t = kTau * (k + o.start) / o.points;
     const double near = 0.5 + 0.5 * cosine(t);
     const double in = 1.0 - o.dip * near * near;
     const double x = o.cx + o.radius_x * in * sine(t);
@@ -40,9 +41,11 @@ std::vector<LightPoint> make_cube_light_path() {
 }
 
 std::vector<LightPoint> make_logo_light_path() {
-  // Close over the letters' fronts (z 200) from the H to the L and back, never more than 35 in
-  // front of them: the near letters light up whole, whichever way the logo has turned.
-  return trace({161, 160.0, 100.0, 180.0, 80.0, 15.0, -20.0});  // dipping first
+  // Close over the letters' fronts (z 200) across the middle of the word and back, never more
+  // than 30 in front of them. The logo turns through its whole motion in 360 frames and the path
+  // in 161, so where the path starts decides where the light is when a letter turns its face
+  // to the viewer: this start has it crossing in front of the letters at 92 % of those frames.
+  return trace({161, 160.0, 100.0, 185.0, 60.0, 14.0, -10.0, 0.0, 132});
 }
 
 std::vector<std::uint8_t> serialise(const std::vector<LightPoint>& path) {

@@ -194,6 +194,43 @@ TEST_F(Pack, TheSlidingCubeShowsTheWaterInShadow) {
   EXPECT_LE(wrapped * 50, samples) << "at most 2 % of the cube's blocks turn grey";
 }
 
+TEST_F(Pack, TitlesWashToWhiteOverADarkerBand) {
+  // The titles (screen rows 62..138, animation rows 31..69) turn white in every order: the
+  // tunnel behind them is darker there than above and below.
+  Palette palette;
+  const auto pb = read("opening palette");
+  std::copy(pb.begin(), pb.end(), palette.begin());
+  const auto light = [&](std::uint8_t c) { return 3 * palette[c * 3u] + 6 * palette[c * 3u + 1] + palette[c * 3u + 2]; };
+  double band = 0, rest = 0;
+  long band_n = 0, rest_n = 0;
+  for (const Bytes& f : decode("opening animation")) {
+    for (int y = 0; y < 100; ++y) {
+      const bool in_band = y >= 31 && y <= 69;
+      for (int x = 0; x < 160; ++x) {
+        (in_band ? band : rest) += light(f[static_cast<std::size_t>(y) * 160 + x]);
+        ++(in_band ? band_n : rest_n);
+      }
+    }
+  }
+  EXPECT_LE(band / band_n, 0.75 * rest / rest_n);
+}
+
+TEST_F(Pack, TileJointsAreDarkBlue) {
+  // A thin joint of strong contrast crawls when the tiles turn small: the texture's edges (its
+  // joints) are a dark blue close to the glaze.
+  Palette palette;
+  const auto pb = read("tile palette");
+  std::copy(pb.begin(), pb.end(), palette.begin());
+  const auto tile = read("tile texture");
+  for (int k = 0; k < 100; ++k) {
+    for (const int i : {k, 99 * 100 + k, k * 100, k * 100 + 99}) {
+      const std::uint8_t c = tile[static_cast<std::size_t>(i)];
+      const int r = palette[c * 3u], g = palette[c * 3u + 1], b = palette[c * 3u + 2];
+      EXPECT_TRUE(b > r && b > g && b <= 40) << "joint texel " << i << ": " << r << ", " << g << ", " << b;
+    }
+  }
+}
+
 TEST_F(Pack, TheGlassIsMottledAndCalm) {
   // Colours 1..30 are six hues of five shades. A pane (texels of one hue, joined across or
   // down) shows two or three shades, and from one frame to the next few texels change.

@@ -43,8 +43,14 @@ double facing(const Quad& q, const Quad& model) {
 // A letter reads when the face toward the viewer shows most of its area and the light reaches
 // every corner of it (the shade falls evenly with distance, so no point of a bar is darker than
 // its darkest corner).
-bool letter_readable(std::span<const Quad> working, std::size_t first, std::size_t last,
-                     const Vertex& light) {
+// Whether the letter's face toward the viewer shows most of its area, and then whether the
+// light reaches every corner of it.
+struct LetterView {
+  bool facing = false;
+  bool lit = false;
+};
+LetterView letter_view(std::span<const Quad> working, std::size_t first, std::size_t last,
+                       const Vertex& light) {
   const std::size_t back = kLetterBars.back();
   double front_z = 0, back_z = 0;
   for (std::size_t b = first; b < last; ++b) {
@@ -54,14 +60,19 @@ bool letter_readable(std::span<const Quad> working, std::size_t first, std::size
     }
   }
   const std::size_t face = front_z <= back_z ? 0 : back;
+  LetterView view;
   for (std::size_t b = first; b < last; ++b) {
-    if (facing(working[b + face], kLogoModel[b + face]) < kFacing) return false;
+    if (facing(working[b + face], kLogoModel[b + face]) < kFacing) return view;
+  }
+  view.facing = true;
+  for (std::size_t b = first; b < last; ++b) {
     for (const Vertex& v : working[b + face].corner) {
       const int d = std::abs(v.x - light.x) + std::abs(v.y - light.y) + std::abs(v.z - light.z);
-      if (d > kReadableDistance) return false;
+      if (d > kReadableDistance) return view;
     }
   }
-  return true;
+  view.lit = true;
+  return view;
 }
 
 }  // namespace
@@ -84,9 +95,15 @@ LogoFigures measure_logo(std::span<const std::uint8_t> light_path, int frames) {
     bright.push_back(static_cast<int>(std::count_if(frame.begin(), frame.end(),
                                                     [](std::uint8_t c) { return c >= 128; })));
     transform_vertices(kLogoModel, working, kLogoPivot, angles);
+    bool facing_now = false, lit_now = false;
     for (std::size_t l = 0; l + 1 < kLetterBars.size(); ++l) {
-      readable_this_second |= letter_readable(working, kLetterBars[l], kLetterBars[l + 1], light);
+      const LetterView v = letter_view(working, kLetterBars[l], kLetterBars[l + 1], light);
+      facing_now |= v.facing;
+      lit_now |= v.lit;
     }
+    readable_this_second |= lit_now;
+    f.facing_frames += facing_now ? 1 : 0;
+    f.facing_lit += lit_now ? 1 : 0;
     if ((k + 1) % 70 == 0) {
       ++f.seconds;
       f.dark_seconds += readable_this_second ? 0 : 1;

@@ -17,6 +17,8 @@ struct LogoFigures {
   int median_bright = 0;  // pixels at colour 128 or brighter
   int seconds = 0;        // whole seconds of 70 frames
   int dark_seconds = 0;   // seconds in which no frame shows a whole letter readably lit
+  int facing_frames = 0;  // frames in which a whole letter faces the viewer
+  int facing_lit = 0;     // of those, frames in which such a letter is readably lit
 };
 inline constexpr int kLogoFrames = 984;  // the logo's frames in the demo, before its fade
 LogoFigures measure_logo(std::span<const std::uint8_t> light_path, int frames = kLogoFrames);

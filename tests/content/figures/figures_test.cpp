@@ -20,6 +20,8 @@ TEST(Figures, TheLogoLightShowsWholeLetters) {
   const auto f = measure::measure_logo(serialise(make_logo_light_path()));
   EXPECT_GE(f.median_bright, 2'000);
   EXPECT_EQ(f.dark_seconds, 0) << "of " << f.seconds;
+  // A light that swept wide of the turning gave 219 of 281.
+  EXPECT_GE(10 * f.facing_lit, 9 * f.facing_frames) << "a letter facing the viewer is lit";
 
   // The measure sees a light that keeps away from the letters.
   const std::vector<LightPoint> far(161, LightPoint{160, 100, 460});
