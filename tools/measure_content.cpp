@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "content/bordered_animation.hpp"
 #include "content/closing_animation.hpp"
@@ -36,8 +37,19 @@ void print_cube() {
 
 void print_words() {
   const auto f = measure::measure_word_cards(content::make_word_texture());
-  std::printf("word cards: %d frames of the exchanges, median brightness %.2f of 255\n", f.frames,
-              f.median_brightness);
+  // The most the cards could give: every word's rectangle in the brightest colour, no letters.
+  std::vector<std::uint8_t> plates(content::kWordTextureWidth * content::kWordTextureHeight, 0);
+  for (std::size_t k = 0; k < content::kWordWidths.size(); ++k) {
+    for (int y = 0; y < content::kWordRows; ++y) {
+      const auto row = (static_cast<std::size_t>(k) * content::kWordRows + static_cast<std::size_t>(y)) *
+                       content::kWordTextureWidth;
+      std::fill_n(plates.begin() + static_cast<std::ptrdiff_t>(row), content::kWordWidths[k], std::uint8_t{3});
+    }
+  }
+  const auto ceiling = measure::measure_word_cards(plates);
+  std::printf("word cards: %d frames of the exchanges, median brightness %.2f of 255 (blank "
+              "plates of the brightest colour: %.2f)\n",
+              f.frames, f.median_brightness, ceiling.median_brightness);
 }
 
 void print_landscape() {
