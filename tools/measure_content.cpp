@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "content/bordered_animation.hpp"
 #include "content/closing_animation.hpp"
 #include "content/landscape_maps.hpp"
 #include "content/lens_animation.hpp"
+#include "content/word_texture.hpp"
 #include "content/light_paths.hpp"
 #include "content/music/compose.hpp"
 #include "measure/viewer_figures.hpp"
@@ -18,22 +20,46 @@ using namespace halcyone;
 void print_logo() {
   const auto f = measure::measure_logo(content::serialise(content::make_logo_light_path()));
   std::printf("logo: %d frames, median %d pixels lit, %d at colour 128 or brighter; "
-              "%d of %d seconds without a whole letter readably lit\n",
-              f.frames, f.median_lit, f.median_bright, f.dark_seconds, f.seconds);
+              "%d of %d seconds without a whole letter readably lit; %d of %d frames with a "
+              "letter facing the viewer light it\n",
+              f.frames, f.median_lit, f.median_bright, f.dark_seconds, f.seconds, f.facing_lit,
+              f.facing_frames);
 }
 
 void print_cube() {
   const auto f = measure::measure_lit_cube(content::make_bordered_animation(),
                                            content::serialise(content::make_cube_light_path()));
   std::printf("lit cube: %d frames, median %d pixels brightened by the light, %.0f %% of the "
-              "cube; %.0f %% of the texture's texels in runs of one or two\n",
-              f.frames, f.median_lit, 100.0 * f.median_share, 100.0 * f.thin_share);
+              "cube; %d frames with a quarter of it in bank 4 or brighter; %.0f %% of the "
+              "texture's texels in runs of one or two\n",
+              f.frames, f.median_lit, 100.0 * f.median_share, f.flooded_frames, 100.0 * f.thin_share);
+}
+
+void print_words() {
+  const auto f = measure::measure_word_cards(content::make_word_texture());
+  // The most the cards could give: every word's rectangle in the brightest colour, no letters.
+  std::vector<std::uint8_t> plates(content::kWordTextureWidth * content::kWordTextureHeight, 0);
+  for (std::size_t k = 0; k < content::kWordWidths.size(); ++k) {
+    for (int y = 0; y < content::kWordRows; ++y) {
+      const auto row = (static_cast<std::size_t>(k) * content::kWordRows + static_cast<std::size_t>(y)) *
+                       content::kWordTextureWidth;
+      std::fill_n(plates.begin() + static_cast<std::ptrdiff_t>(row), content::kWordWidths[k], std::uint8_t{3});
+    }
+  }
+  const auto ceiling = measure::measure_word_cards(plates);
+  std::printf("word cards: %d frames of the exchanges, median brightness %.2f of 255 (blank "
+              "plates of the brightest colour: %.2f)\n",
+              f.frames, f.median_brightness, ceiling.median_brightness);
 }
 
 void print_landscape() {
-  const auto f = measure::measure_landscape(content::make_landscape_maps().heights);
-  std::printf("landscape: %d of %d cells at height 255 (%.2f %%), highest %d\n", f.at_top,
-              f.cells, 100.0 * f.at_top / f.cells, f.highest);
+  const auto maps = content::make_landscape_maps();
+  const auto f = measure::measure_landscape(maps.heights, maps.colours, maps.palette);
+  std::printf("landscape: %d of %d cells at height 255 (%.2f %%), highest %d; dots reach row %d; "
+              "%.0f %% of rows 109..170 dotted; %.0f %% of hill cells steep; slopes %+.1f "
+              "brighter than flats\n",
+              f.at_top, f.cells, 100.0 * f.at_top / f.cells, f.highest, f.top_row,
+              100.0 * f.hill_fill, 100.0 * f.steep_share, f.slope_contrast);
 }
 
 // The part of the frames a lens passes over: the lens centre swings over screen x 100..220,
@@ -57,7 +83,8 @@ void print_lens_detail() {
               g.region_edges[g.region_edges.size() / 2]);
 }
 
-void print_music(const char* name, const std::vector<std::uint8_t>& module, int orders) {
+void print_music(const char* name, const std::vector<std::uint8_t>& module, int orders,
+                 std::span<const measure::Section> sections) {
   const auto f = measure::measure_music(module, orders);
   const auto [quiet, loud] = std::minmax_element(f.order_db.begin(), f.order_db.end());
   std::printf("%s: %.1f s, left %.2f dB, right %.2f dB (left - right %.2f dB); orders from "
@@ -66,6 +93,12 @@ void print_music(const char* name, const std::vector<std::uint8_t>& module, int 
               f.order_db.empty() ? 0.0 : *quiet, f.order_db.empty() ? 0.0 : *loud);
   for (const double db : f.order_db) std::printf(" %.1f", db);
   std::printf("\n");
+  for (const auto& s : measure::music_sections(f, sections)) {
+    std::printf("  %-13s orders %2d-%2d: %6.1f dB, left - right %5.2f dB; first %.1f, last %.1f, "
+                "loudest %.1f dB\n",
+                s.section.name, s.section.first, s.section.last, s.db, s.left_db - s.right_db,
+                s.first_db, s.last_db, s.loudest_db);
+  }
 }
 
 }  // namespace
@@ -75,11 +108,13 @@ int main(int argc, char** argv) {
   const bool all = what == "all";
   if (all || what == "logo") print_logo();
   if (all || what == "cube") print_cube();
+  if (all || what == "words") print_words();
   if (all || what == "landscape") print_landscape();
   if (all || what == "lens") print_lens_detail();
   if (all || what == "music") {
-    print_music("module 1", content::compose_module_1(), 52);
-    print_music("module 2", content::compose_module_2(), 40);
+    print_music("module 1", content::compose_module_1(), 52, measure::kModule1Sections);
+    constexpr measure::Section kCredits[] = {{"credits", 0, 39}};
+    print_music("module 2", content::compose_module_2(), 40, kCredits);
   }
   return 0;
 }

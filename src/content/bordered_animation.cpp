@@ -36,7 +36,7 @@ constexpr Glass kGlass{};
 
 struct Cell {
   double edge;  // distance to the nearest boundary, in cell units
-  double a;     // the cell centre's place along the strip
+  double a;     // the cell centre's place along the strip, where it rests (without its circling)
   std::uint32_t id;
 };
 
@@ -65,7 +65,7 @@ Cell cells(double a, double b, int across, int around, double phase) {
       if (d < best) {
         second = best;
         best = d;
-        centre = (cx + i + ox) / across;
+        centre = (cx + i + ox - kGlass.wobble * cosine(turn)) / across;
         id = hash_cell(gx, gy, 10, 702);
       } else if (d < second) {
         second = d;
@@ -109,10 +109,15 @@ std::vector<std::uint8_t> render(double phase, int detail) {
           constexpr int kBandHue[] = {3, 0, 1, 3, 4, 2, 5};
           const int odd = ((cell.id >> 4) % 7) == 0 ? 2 : 0;
           const int hue = (kBandHue[std::clamp(band, 0, 6)] + odd) % kHues;
-          const double wave = 0.5 + 0.5 * cosine(kTau * (centre / 2.0 - phase));
+          // Mottled glass: two or three shades in blobs several texels across, the same in every
+          // frame. Over them one broad band of light crosses the window once a loop, a shade
+          // brighter where it passes, so the window breathes instead of flashing pane by pane.
+          const double mottle = noise2(x / 12.0, y / 12.0, 9, 9, 703 + cell.id % 5);
+          const double sweep = (0.6 * X + 0.8 * Y) / kSize;
+          const double wave = 0.5 + 0.5 * cosine(kTau * (sweep - phase));
           const double fall = clamp01((r - 8.5) / 55.0);
-          const int bright = std::clamp(static_cast<int>((0.35 + 0.65 * wave) * (1.0 - 0.6 * fall) * kBrightness), 0,
-                                        kBrightness - 1);
+          const double level = 3.4 - 1.8 * fall + 1.8 * mottle + 1.1 * (wave - 0.5);
+          const int bright = std::clamp(round_to_int(level), 0, kBrightness - 1);
           c = static_cast<std::uint8_t>(1 + hue * kBrightness + bright);
           if (((cell.id >> 16) & 31) == 0) c = kWhite;  // a few clear panes
         }

@@ -8,6 +8,10 @@ namespace halcyone::content {
 namespace {
 
 constexpr int kSize = 100;
+// The cube takes the picture's colour less its depth (13..75 where it is drawn): with the water
+// in the upper half of one dark-to-bright ramp, that is the same water in shadow, darker the
+// deeper, and only the darkest water at the far side wraps into the grey ramp above.
+constexpr int kLowestColour = 64;
 
 // Brightness 0..1 of the caustic network at (u, v) on the unit torus.
 double caustics(double u, double v) {
@@ -26,8 +30,11 @@ double caustics(double u, double v) {
 
 PalettedPicture make_cube_picture() {
   PalettedPicture out;
-  set_ramp(out.palette, 0, kCubePictureColours - 1,
-           {hex(0x020A1C), hex(0x06304F), hex(0x0E6074), hex(0x2A9A9E), hex(0x86DCD0), hex(0xF4FFF6)});
+  // The water in the upper part of the ramp; below it the same water deeper in shadow, which
+  // only the cube shows.
+  set_ramp(out.palette, 0, kLowestColour, {hex(0x000000), hex(0x020C1C), hex(0x061E3C)});
+  set_ramp(out.palette, kLowestColour, kCubePictureColours - 1,
+           {hex(0x061E3C), hex(0x0A3C60), hex(0x0E6074), hex(0x2A9A9E), hex(0x86DCD0), hex(0xF4FFF6)});
   // The effect puts a grey ramp over the upper half at run time; the same ramp here keeps the
   // previews honest.
   for (int i = 0; i < 128; ++i) {
@@ -44,8 +51,8 @@ PalettedPicture make_cube_picture() {
           acc += caustics((x + (sx + 0.5) / kSub) / kSize, (y + (sy + 0.5) / kSub) / kSize);
         }
       }
-      out.picture.pixels[static_cast<std::size_t>(y) * kSize + x] =
-          static_cast<std::uint8_t>(round_to_int(acc / (kSub * kSub) * (kCubePictureColours - 1)));
+      out.picture.pixels[static_cast<std::size_t>(y) * kSize + x] = static_cast<std::uint8_t>(
+          kLowestColour + round_to_int(acc / (kSub * kSub) * (kCubePictureColours - 1 - kLowestColour)));
     }
   }
   return out;

@@ -15,22 +15,23 @@ constexpr int kShades = 32;
 constexpr int material_base(Material m) { return 1 + m * kShades; }
 
 struct Terrain {
-  double water_level = -0.12;  // below this the floor is a lake
-  double hill_level = 0.02;    // above this the ground rises as a hill
-  double hill_scale = 230.0;   // height units per unit of noise above hill_level, before the caps
+  double water_level = -0.18;  // below this the floor is a lake
+  double hill_level = -0.04;   // above this the ground rises as a hill
+  double hill_scale = 480.0;   // height units per unit of noise above hill_level, before the caps
   double shore_width = 0.035;  // the sand between a lake and the meadow
-  double cap_knee = 58.0;      // rise above the floor where the summits start to round off
+  double cap_knee = 40.0;      // rise above the floor where the summits start to round off
 };
 
 constexpr Terrain kTerrain{};
 
-// Raw elevation, about -1..1, periodic over the map.
+// Raw elevation, about -1..1, periodic over the map: broad massifs (two across the map's width)
+// with a little ridge detail on their flanks.
 double elevation(int row, int column) {
-  const double x = column / 32.0;
-  const double y = row / 32.0;
-  const double base = fbm2(x, y, 4, 8, 5, 0.5, 601);
-  const double ridge = 1.0 - std::fabs(noise2(x * 1.5 + 3.0, y * 1.5, 6, 12, 602));
-  return base + 0.35 * (ridge * ridge - 0.45) * smoothstep(-0.05, 0.25, base);
+  const double x = column / 64.0;
+  const double y = row / 64.0;
+  const double base = fbm2(x + 0.5, y, 2, 4, 4, 0.45, 601);
+  const double ridge = 1.0 - std::fabs(noise2(x * 2.0 + 3.0, y * 2.0, 4, 8, 602));
+  return base + 0.18 * (ridge * ridge - 0.45) * smoothstep(-0.05, 0.25, base);
 }
 
 constexpr int kTopRise = 255 - kFloorHeight - 1;  // the highest a hill can stand above the floor

@@ -28,6 +28,13 @@ struct Tunnel {
 
 constexpr Tunnel kTunnel{};
 
+// The titles sit on screen rows 62..138 and wash out to white in every order: the tunnel is
+// darker in that band, so that white lettering still stands out from its streaks.
+double title_shade(double y) {
+  const double d = std::fabs(y - kH / 2.0) / 19.0;
+  return 1.0 - 0.5 * (1.0 - smoothstep(0.85, 1.35, d));
+}
+
 // Brightness 0..1 of pixel (x, y) at loop phase 0..1.
 double tunnel(double x, double y, double phase) {
   const Tunnel& t = kTunnel;
@@ -46,7 +53,7 @@ double tunnel(double x, double y, double phase) {
   const double fog = exponential(-t.fog * depth);
   const double rim = smoothstep(0.0, 0.8, depth);  // the nearest walls fade out at the edges
   const double glow = (0.25 + 0.9 * cloud * cloud) * (0.7 + 0.3 * rib) + 0.45 * s4 * cloud;
-  return clamp01(1.05 * glow * fog * (0.6 + 0.4 * rim));
+  return clamp01(1.05 * glow * fog * (0.6 + 0.4 * rim) * title_shade(y));
 }
 
 Palette make_palette() {

@@ -34,6 +34,9 @@ const Scene kScene{};
 
 Vec3 sun_direction() { return normalise(kScene.sun); }
 
+// The bright sky high behind the viewer's left, which the glossy spheres catch.
+const Vec3 kAfterglow = normalise(Vec3{-0.45, 0.6, -0.65});
+
 // Sky, sun, clouds and the far islands seen along `d`.
 Rgb sky(Vec3 d) {
   const Vec3 s = sun_direction();
@@ -203,8 +206,11 @@ Rgb shade_hit(const Ray& r, const Hit& h, int depth) {
       return mix(deep, refl, clamp01(fresnel * 1.3 + 0.15)) + hex(0xFFD090) * glint;
     }
     case 2: {  // mirror
+      // The sun stands nearly behind the sphere, so its image lies on the rim toward it; a
+      // glint a little broader than the disc keeps it from vanishing between pixels.
       const Rgb refl = depth > 0 ? shade(bounce, depth - 1) : sky(bounce.d);
-      return refl * 0.92 + Rgb{0.01, 0.01, 0.02};
+      const double glint = power(std::max(0.0, dot(bounce.d, s)), 30.0);
+      return refl * 0.92 + Rgb{0.01, 0.01, 0.02} + hex(0xFFF0C8) * (2.0 * glint);
     }
     case 3: {  // gold
       const Rgb refl = depth > 0 ? shade(bounce, depth - 1) : sky(bounce.d);
@@ -217,7 +223,11 @@ Rgb shade_hit(const Ray& r, const Hit& h, int depth) {
       const Rgb refl = depth > 0 ? shade(bounce, depth - 1) : sky(bounce.d);
       const double fresnel = 0.05 + 0.95 * power(1.0 - cos_i, 5.0);
       const Rgb diffuse = base * (0.15 + 0.8 * sun) + base * sky_fill * (0.6 * (0.5 + 0.5 * n.y));
-      return mix(diffuse, refl, fresnel * 0.8 + 0.06);
+      // Highlights: the afterglow high behind the viewer, and the sun on the rim.
+      const double glow = power(std::max(0.0, dot(bounce.d, kAfterglow)), 24.0);
+      const double rim = power(std::max(0.0, dot(bounce.d, s)), 60.0);
+      return mix(diffuse, refl, fresnel * 0.8 + 0.06) + hex(0xFFE6C8) * (0.9 * glow) +
+             hex(0xFFD8A0) * (1.2 * rim);
     }
   }
 }

@@ -16,11 +16,15 @@ constexpr int kSubsamples = 3;
 struct Design {
   double grout = 0.018;       // half the joint between two tiles
   double star = 0.205;        // half side of the two squares that make the eight-pointed star
-  double line = 0.011;        // half width of the raised outlines
+  double line = 0.011;        // half width of the raised outlines (two texels in all, with the
+                              // edges in colours between)
   double ring = 0.335;        // radius of the ring round the star
   double corner = 0.175;      // radius of the quarter discs at the corners
   double diamond = 0.085;     // half diagonal of the diamonds at the edge midpoints
-  Rgb grout_colour = hex(0x241C16);
+  // The joints and the ring are dark blue, close to the glaze: a thin line of strong contrast
+  // crawls when the tiles turn small, these only shade the blue.
+  Rgb grout_colour = hex(0x0E1E58);
+  Rgb ring_colour = hex(0x0C1A4C);
   Rgb glaze = hex(0x173E93);
   Rgb glaze_deep = hex(0x0C2462);
   Rgb cream = hex(0xEDE3C6);
@@ -73,7 +77,7 @@ Sample sample(double x, double y, double u, double v) {
   }
   outline(corner - d.corner, d.gold);
   outline(corner - d.corner * 0.45, d.gold);
-  outline(r - d.ring, d.cream);
+  outline(r - d.ring, d.ring_colour);
   if (s < 0) {
     c = mix(d.cream, d.cream * 0.86, clamp01(0.5 + mottle));
     // An eight-petalled flower in the star's middle.

@@ -7,28 +7,31 @@
 namespace halcyone::content {
 namespace {
 
+constexpr int kGlyphRows = 9;
+
 struct Glyph {
   char c;
-  const char* rows[7];
+  const char* rows[kGlyphRows];
 };
 
-// 5 x 7 blocks (I is 3 wide); '#' is lit.
+// Bold capitals over the card's nine inner rows: strokes two texels thick, so that a letter
+// still reads when the turning card squeezes its rows or the walk skips a texel. '#' is cut out.
 constexpr Glyph kFont[] = {
-    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
-    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
-    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
-    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
-    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'I', {"###", ".#.", ".#.", ".#.", ".#.", ".#.", "###"}},
-    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
-    {'N', {"#...#", "##..#", "#.#.#", "#.#.#", "#.#.#", "#..##", "#...#"}},
-    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
-    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
-    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
-    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
-    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'A', {".####.", "######", "##..##", "##..##", "######", "##..##", "##..##", "##..##", "##..##"}},
+    {'C', {".#####", "######", "##....", "##....", "##....", "##....", "##....", "######", ".#####"}},
+    {'D', {"####.", "#####", "##.##", "##.##", "##.##", "##.##", "##.##", "#####", "####."}},
+    {'E', {"#####", "#####", "##...", "##...", "####.", "##...", "##...", "#####", "#####"}},
+    {'F', {"#####", "#####", "##...", "##...", "####.", "##...", "##...", "##...", "##..."}},
+    {'H', {"##..##", "##..##", "##..##", "##..##", "######", "##..##", "##..##", "##..##", "##..##"}},
+    {'I', {"##", "##", "##", "##", "##", "##", "##", "##", "##"}},
+    {'L', {"##...", "##...", "##...", "##...", "##...", "##...", "##...", "#####", "#####"}},
+    {'N', {"##..##", "###.##", "###.##", "###.##", "######", "##.###", "##.###", "##.###", "##..##"}},
+    {'O', {".####.", "######", "##..##", "##..##", "##..##", "##..##", "##..##", "######", ".####."}},
+    {'P', {"#####.", "######", "##..##", "##..##", "######", "##....", "##....", "##....", "##...."}},
+    {'S', {".####", "#####", "##...", "####.", ".####", "...##", "...##", "#####", "####."}},
+    {'T', {"######", "######", "..##..", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."}},
+    {'W', {"##...##", "##...##", "##...##", "##.#.##", "##.#.##", "##.#.##", "#######", "###.###", "##...##"}},
+    {'Y', {"##..##", "##..##", "##..##", "######", ".####.", "..##..", "..##..", "..##..", "..##.."}},
 };
 
 const Glyph& glyph(char c) {
@@ -40,19 +43,19 @@ const Glyph& glyph(char c) {
 
 int glyph_width(char c) { return static_cast<int>(std::string_view(glyph(c).rows[0]).size()); }
 
-int word_width(std::string_view word) {
-  int w = -1;
-  for (char c : word) w += glyph_width(c) + 1;
+// Letters one texel apart, two where the card has room to spare.
+int word_width(std::string_view word, int gap) {
+  int w = -gap;
+  for (char c : word) w += glyph_width(c) + gap;
   return w;
 }
 
-// Colours of the built-in palette. The card is a plate of the darkest colour (not black, which
-// the stars would show through), edged in a dim violet; the letters take the two brightest, a
-// violet cap over a magenta body.
-constexpr std::uint8_t kGround = 7;  // (8, 0, 0)
-constexpr std::uint8_t kFrame = 2;   // (12, 0, 25)
-constexpr std::uint8_t kLetterTop = 3;  // (22, 0, 44)
-constexpr std::uint8_t kLetter = 6;     // (29, 0, 30)
+// Colours of the built-in palette. The plate takes the brightest, so the card reads from afar;
+// the letters are cut out in black, where the stars show through; a rim of the warm violet
+// holds the plate's edge against the dark sky.
+constexpr std::uint8_t kCutOut = 0;
+constexpr std::uint8_t kPlate = 3;  // (22, 0, 44)
+constexpr std::uint8_t kRim = 6;    // (29, 0, 30)
 
 }  // namespace
 
@@ -64,33 +67,27 @@ std::vector<std::uint8_t> make_word_texture() {
   for (std::size_t k = 0; k < kWords.size(); ++k) {
     const int top = static_cast<int>(k) * kWordRows;
     const int width = kWordWidths[k];
-    for (int x = 0; x < width; ++x) {
-      at(x, top) = kFrame;
-      at(x, top + kWordRows - 1) = kFrame;
-    }
     for (int y = top; y < top + kWordRows; ++y) {
-      at(0, y) = kFrame;
-      at(width - 1, y) = kFrame;
-      for (int x = 1; x < width - 1; ++x) {
-        if (y != top && y != top + kWordRows - 1) at(x, y) = kGround;
+      for (int x = 0; x < width; ++x) {
+        const bool edge = y == top || y == top + kWordRows - 1 || x == 0 || x == width - 1;
+        at(x, y) = edge ? kRim : kPlate;
       }
     }
     const int inner = width - 2;
-    const int ww = word_width(kWords[k]);
+    int gap = 2;
+    while (gap > 1 && word_width(kWords[k], gap) + 2 > inner) --gap;
+    const int ww = word_width(kWords[k], gap);
     if (ww > inner) throw ContentError("word too wide for its card");
-    int x0 = 1 + (inner - ww) / 2;
+    int x0 = 1 + (inner - ww + 1) / 2;
     for (char c : kWords[k]) {
       const Glyph& g = glyph(c);
       const int gw = glyph_width(c);
-      for (int row = 0; row < 7; ++row) {
+      for (int row = 0; row < kGlyphRows; ++row) {
         for (int col = 0; col < gw; ++col) {
-          if (g.rows[row][col] != '#') continue;
-          const int x = x0 + col;
-          const int y = top + 2 + row;
-          at(x, y) = row < 2 ? kLetterTop : kLetter;
+          if (g.rows[row][col] == '#') at(x0 + col, top + 1 + row) = kCutOut;
         }
       }
-      x0 += gw + 1;
+      x0 += gw + gap;
     }
   }
   return t;

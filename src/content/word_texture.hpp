@@ -1,5 +1,5 @@
 #pragma once
-// The word cards' texture: seven words in a blocky font, each on a framed card, 65 x 80 texels
+// The word cards' texture: seven words cut out of bright rimmed plates, 65 x 80 texels
 // in the colours 0..7 of the effect's built-in palette (0 black).
 #include <array>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -175,6 +176,106 @@ TEST_F(Pack, PicturesKeepToTheColoursTheirEffectsGiveThem) {
   EXPECT_FALSE(std::equal(reference.begin() + 224 * 3, reference.begin() + 255 * 3, palette.begin() + 224 * 3));
 }
 
+TEST_F(Pack, TheSlidingCubeShowsTheWaterInShadow) {
+  // The cube's blocks take the picture's colour less their depth (13..75 where drawn). In one
+  // dark-to-bright ramp that is the same water darker; a colour below the depth wraps into the
+  // effect's grey ramp, which reads as crackle when it is common.
+  const auto palette = read("cube picture palette");
+  const auto light = [&](int c) { return 3 * palette[c * 3u] + 6 * palette[c * 3u + 1] + palette[c * 3u + 2]; };
+  for (int c = 1; c < 128; ++c) EXPECT_GE(light(c), light(c - 1)) << "colour " << c;
+  const auto cube = read("cube picture");
+  long wrapped = 0, samples = 0;
+  for (const std::uint8_t p : cube) {
+    for (int z = 13; z <= 75; ++z) {
+      wrapped += p < z ? 1 : 0;
+      ++samples;
+    }
+  }
+  EXPECT_LE(wrapped * 50, samples) << "at most 2 % of the cube's blocks turn grey";
+}
+
+TEST_F(Pack, TitlesWashToWhiteOverADarkerBand) {
+  // The titles (screen rows 62..138, animation rows 31..69) turn white in every order: the
+  // tunnel behind them is darker there than above and below.
+  Palette palette;
+  const auto pb = read("opening palette");
+  std::copy(pb.begin(), pb.end(), palette.begin());
+  const auto light = [&](std::uint8_t c) { return 3 * palette[c * 3u] + 6 * palette[c * 3u + 1] + palette[c * 3u + 2]; };
+  double band = 0, rest = 0;
+  long band_n = 0, rest_n = 0;
+  for (const Bytes& f : decode("opening animation")) {
+    for (int y = 0; y < 100; ++y) {
+      const bool in_band = y >= 31 && y <= 69;
+      for (int x = 0; x < 160; ++x) {
+        (in_band ? band : rest) += light(f[static_cast<std::size_t>(y) * 160 + x]);
+        ++(in_band ? band_n : rest_n);
+      }
+    }
+  }
+  EXPECT_LE(band / band_n, 0.75 * rest / rest_n);
+}
+
+TEST_F(Pack, TileJointsAreDarkBlue) {
+  // A thin joint of strong contrast crawls when the tiles turn small: the texture's edges (its
+  // joints) are a dark blue close to the glaze.
+  Palette palette;
+  const auto pb = read("tile palette");
+  std::copy(pb.begin(), pb.end(), palette.begin());
+  const auto tile = read("tile texture");
+  for (int k = 0; k < 100; ++k) {
+    for (const int i : {k, 99 * 100 + k, k * 100, k * 100 + 99}) {
+      const std::uint8_t c = tile[static_cast<std::size_t>(i)];
+      const int r = palette[c * 3u], g = palette[c * 3u + 1], b = palette[c * 3u + 2];
+      EXPECT_TRUE(b > r && b > g && b <= 40) << "joint texel " << i << ": " << r << ", " << g << ", " << b;
+    }
+  }
+}
+
+TEST_F(Pack, TheGlassIsMottledAndCalm) {
+  // Colours 1..30 are six hues of five shades. A pane (texels of one hue, joined across or
+  // down) shows two or three shades, and from one frame to the next few texels change.
+  const auto frames = decode("bordered animation");
+  const auto hue = [](std::uint8_t c) { return c >= 1 && c <= 30 ? (c - 1) / 5 : -1; };
+  const Bytes& f = frames[0];
+  std::vector<int> pane(f.size(), -1);
+  int panes = 0, large = 0, mottled = 0;
+  for (std::size_t start = 0; start < f.size(); ++start) {
+    if (pane[start] >= 0 || hue(f[start]) < 0) continue;
+    std::vector<std::size_t> todo{start};
+    pane[start] = panes;
+    std::set<int> shades;
+    std::size_t size = 0;
+    while (!todo.empty()) {
+      const std::size_t i = todo.back();
+      todo.pop_back();
+      ++size;
+      shades.insert(f[i]);
+      const int x = static_cast<int>(i % 100), y = static_cast<int>(i / 100);
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        if (x + dx < 0 || x + dx >= 100 || y + dy < 0 || y + dy >= 100) continue;
+        const std::size_t j = static_cast<std::size_t>((y + dy) * 100 + x + dx);
+        if (pane[j] < 0 && hue(f[j]) == hue(f[i])) {
+          pane[j] = panes;
+          todo.push_back(j);
+        }
+      }
+    }
+    ++panes;
+    if (size < 40) continue;  // a sliver between leads
+    ++large;
+    mottled += shades.size() >= 2 ? 1 : 0;
+  }
+  EXPECT_GE(4 * mottled, 3 * large) << mottled << " of " << large << " panes mottled";
+  long changed = 0, texels = 0;
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    const Bytes& a = frames[n];
+    const Bytes& b = frames[(n + 1) % frames.size()];
+    for (std::size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i] ? 1 : 0;
+    texels += static_cast<long>(a.size());
+  }
+  EXPECT_LE(changed * 100, texels * 13) << 100.0 * changed / texels << " % of texels change a frame";
+}
+
 TEST_F(Pack, BrightnessBanksRiseFromTheFramesColoursToTheMarker) {
   const auto p = read("bordered palette");
   for (int c = 0; c < kBankColours; ++c) {
@@ -314,27 +415,33 @@ TEST_F(Pack, LightsLoopSmoothlyCloseToTheirObjects) {
   }
 }
 
-TEST_F(Pack, WordsAreInTheBrightestCardColoursOnTheDarkest) {
-  // The word cards' built-in colours 0..7 and how bright each looks (red counts for more).
-  constexpr int kCard[8][3] = {{0, 0, 0},   {19, 0, 32}, {12, 0, 25}, {22, 0, 44},
-                               {18, 0, 19}, {23, 0, 24}, {29, 0, 30}, {8, 0, 0}};
-  const auto brightness = [&](int c) { return 3 * kCard[c][0] + kCard[c][2]; };
-  std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return brightness(a) > brightness(b); });
-  const int second_brightest = brightness(order[1]);
+TEST_F(Pack, WordsAreCutBoldOutOfBrightPlates) {
+  // A plate of the brightest card colour with a rim, the letters cut out to black so that the
+  // stars show through them, in strokes that survive the walk's skipped texels.
+  constexpr std::uint8_t kPlate = 3, kRim = 6, kCut = 0;
   const auto t = read("word texture");
+  const auto at = [&](int x, int y) { return t[static_cast<std::size_t>(y) * kWordTextureWidth + x]; };
   for (std::size_t k = 0; k < kWordWidths.size(); ++k) {
-    SCOPED_TRACE(k);
-    std::array<int, 8> count{};
-    const int top = static_cast<int>(k) * kWordRows;
-    for (int y = top + 1; y < top + kWordRows - 1; ++y) {
-      for (int x = 1; x < kWordWidths[k] - 1; ++x) ++count[t[static_cast<std::size_t>(y) * kWordTextureWidth + x]];
-    }
-    const int ground = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
-    EXPECT_EQ(ground, 7) << "a plate of the darkest colour that is not black (stars show through black)";
-    for (int c = 1; c < 8; ++c) {
-      if (c == ground || count[c] == 0) continue;
-      EXPECT_GE(brightness(c), second_brightest) << "letter colour " << c;
+    SCOPED_TRACE(kWords[k]);
+    const int top = static_cast<int>(k) * kWordRows, w = kWordWidths[k];
+    for (int y = top; y < top + kWordRows; ++y) {
+      bool cut_in_row = false;
+      for (int x = 0; x < w; ++x) {
+        const bool rim = y == top || y == top + kWordRows - 1 || x == 0 || x == w - 1;
+        if (rim) {
+          EXPECT_EQ(at(x, y), kRim) << x << ", " << y;
+          continue;
+        }
+        ASSERT_TRUE(at(x, y) == kPlate || at(x, y) == kCut) << x << ", " << y;
+        if (at(x, y) == kPlate) continue;
+        cut_in_row = true;
+        const bool across = at(x - 1, y) == kCut || at(x + 1, y) == kCut;
+        const bool down = at(x, y - 1) == kCut || at(x, y + 1) == kCut;
+        EXPECT_TRUE(across || down) << "a lone cut texel at " << x << ", " << y;
+      }
+      if (y != top && y != top + kWordRows - 1) {
+        EXPECT_TRUE(cut_in_row) << "row " << y - top;
+      }
     }
   }
 }

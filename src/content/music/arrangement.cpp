@@ -49,7 +49,7 @@ void fill_samples(Song& song, std::vector<Sample> instruments, std::size_t modul
   song.samples[instruments.size()] = std::move(last);
 }
 
-void soften(Song& song, const std::vector<int>& orders, int percent) {
+void mix(Song& song, const std::vector<int>& orders, const std::array<int, kChannels>& percent) {
   std::vector<bool> chosen(song.patterns.size(), false);
   for (const int o : orders) chosen[song.orders.at(static_cast<std::size_t>(o))] = true;
   for (std::size_t o = 0; o < song.orders.size(); ++o) {
@@ -58,10 +58,14 @@ void soften(Song& song, const std::vector<int>& orders, int percent) {
       throw std::logic_error("order " + std::to_string(o) + " shares a softened pattern");
     }
   }
-  const auto scaled = [&](int volume) { return static_cast<std::uint8_t>((volume * percent + 50) / 100); };
   for (std::size_t p = 0; p < song.patterns.size(); ++p) {
     if (!chosen[p]) continue;
-    for (Cell& c : song.patterns[p].cells) {
+    for (std::size_t i = 0; i < song.patterns[p].cells.size(); ++i) {
+      Cell& c = song.patterns[p].cells[i];
+      const int share = percent[i % kChannels];
+      const auto scaled = [&](int volume) {
+        return static_cast<std::uint8_t>(std::min((volume * share + 50) / 100, 64));
+      };
       if (c.effect == 0xC) {
         c.param = scaled(c.param);
       } else if (c.sample != 0 && c.effect == 0 && c.param == 0) {
@@ -70,6 +74,10 @@ void soften(Song& song, const std::vector<int>& orders, int percent) {
       }
     }
   }
+}
+
+void soften(Song& song, const std::vector<int>& orders, int percent) {
+  mix(song, orders, {percent, percent, percent, percent});
 }
 
 void set_tempo(Pattern& first, Tempo tempo) {

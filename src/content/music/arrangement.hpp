@@ -1,6 +1,7 @@
 #pragma once
 // What both compositions share: turning a pattern per order position into a song with shared
 // patterns, and filling the sample budget exactly.
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -24,10 +25,13 @@ Song arrange(const std::vector<Pattern>& per_order, std::size_t distinct);
 void fill_samples(Song& song, std::vector<Sample> instruments, std::size_t module_bytes,
                   const std::function<Sample(std::int32_t)>& filler);
 
-// Plays the sections at `orders` at `percent` of their written level: every note struck there
-// gets a volume command of that share of its own volume (the one it was written with, else its
-// sample's). Notes that carry another effect keep their sample's volume. The patterns of those
-// orders must not be played anywhere else; throws std::logic_error when one is.
+// Plays the sections at `orders` with each channel at its `percent` of the written level: every
+// note struck there gets a volume command of that share of its own volume (the one it was written
+// with, else its sample's), at most the full 64. Notes that carry another effect keep their
+// sample's volume. The patterns of those orders must not be played anywhere else; throws
+// std::logic_error when one is.
+void mix(Song& song, const std::vector<int>& orders, const std::array<int, kChannels>& percent);
+// The same share on every channel.
 void soften(Song& song, const std::vector<int>& orders, int percent);
 
 // Puts speed and tempo on row 0 of the first order's pattern, in two free effect columns.

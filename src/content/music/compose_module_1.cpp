@@ -8,8 +8,10 @@
 #include "content/music/score.hpp"
 #include "content/music/synth.hpp"
 
+#include <array>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace halcyone::content {
 namespace {
@@ -65,8 +67,6 @@ constexpr const char* kTribalAfter = "x..mk.t.k.umk.t.";
 constexpr const char* kIntroHats = "..i...i...i...i.";
 constexpr const char* kIntroKick = "k.i.i.i.k.i.i.i.";
 constexpr const char* kOffHats = "..o...o...o...o.";
-constexpr const char* kSixteenths = "hihihihihihihihi";
-constexpr const char* kClapLine = "..h.c.h...h.c.hh";
 
 // Bass rhythms over a bar.
 constexpr const char* kOff8 = "..x...x...x...x.";
@@ -118,6 +118,12 @@ constexpr const char* kTunnel1 =
 constexpr const char* kTunnel2 =
     "A5 . . G5 A5 . E5 . | G5 . F5 . E5 . D5 . | F5 . . . D5 . Bb4 . | B4 . . . G#4 . . .";
 
+// The strings' counter-melody under the main theme, moving against it.
+constexpr const char* kCounter1 =
+    "C5 . . . B4 . A4 . | A4 . . . C5 . . . | G4 . . . . . E5 . | D5 . . . B4 . . .";
+constexpr const char* kCounter2 =
+    "C5 . . . D5 . E5 . | C5 . . . A4 . . . | E5 . . . D5 . C5 . | B4 . . . ~ ~ ~ ~";
+
 const Bars kPA = bars("Am F C G");
 const Bars kPB = bars("Am Em F G");
 const Bars kPC = bars("F G Am Am");
@@ -166,23 +172,18 @@ std::vector<Pattern> per_order() {
     add(s);
   }
   // Orders 3-4: the beat drops under the main theme.
-  {
-    Score s;
-    s.pads(kChords, kMajor, kMinor, kPA);
-    s.melody(kTop, kLeadVoice, kThemeA1);
-    s.bass(kBass, kAcidBass, kPA, kOff8);
-    s.drums(kDrums, kKit, line(kAfter, kBeat, kBeat, kBeat2));
-    boom(s);
-    add(s);
-  }
-  {
-    Score s;
-    s.pads(kChords, kMajor, kMinor, kPA);
-    s.melody(kTop, kLeadVoice, kThemeA2);
-    s.bass(kBass, kAcidBass, kPA, kOff8);
-    s.drums(kDrums, kKit, line(kBeat, kBeat, kBeat, kFillToms));
-    add(s);
-  }
+  Score theme1, theme2;
+  theme1.pads(kChords, kMajor, kMinor, kPA);
+  theme1.melody(kTop, kLeadVoice, kThemeA1);
+  theme1.bass(kBass, kAcidBass, kPA, kOff8);
+  theme1.drums(kDrums, kKit, line(kAfter, kBeat, kBeat, kBeat2));
+  boom(theme1);
+  theme2.pads(kChords, kMajor, kMinor, kPA);
+  theme2.melody(kTop, kLeadVoice, kThemeA2);
+  theme2.bass(kBass, kAcidBass, kPA, kOff8);
+  theme2.drums(kDrums, kKit, line(kBeat, kBeat, kBeat, kFillToms));
+  add(theme1);
+  add(theme2);
   // Orders 5-6: arpeggios, no tune.
   {
     Score s;
@@ -260,24 +261,9 @@ std::vector<Pattern> per_order() {
     boom(s);
     add(s);
   }
-  // Orders 13-15: the main theme over arpeggios.
-  {
-    Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
-    s.melody(kTop, kLeadVoice, kThemeA1);
-    s.bass(kBass, kAcidBass, kPA, kOff8);
-    s.drums(kDrums, kKit, line(kAfter, kBeat, kBeat, kBeat2));
-    boom(s);
-    add(s);
-  }
-  {
-    Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
-    s.melody(kTop, kLeadVoice, kThemeA2);
-    s.bass(kBass, kAcidBass, kPA, kOff8);
-    s.drums(kDrums, kKit, line(kBeat, kBeat, kBeat, kBeat2));
-    add(s);
-  }
+  // Orders 13-15: the main theme as the lens animation had it, then over arpeggios.
+  add(theme1);
+  add(theme2);
   {
     Score s;
     s.arpeggio(kChords, kChipVoice, kPA, kDrive, {.octave = 1});
@@ -332,15 +318,13 @@ std::vector<Pattern> per_order() {
     boom(s);
     add(s);
   }
-  {
-    Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kDrive, {.octave = 1});
-    s.melody(kTop, kLeadVoice, kThemeB2);
-    s.bass(kBass, kAcidBass, kPA, kOff8Octave);
-    s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kBeat2), 0, 32);
-    s.snare_roll(kDrums, kKit.snare, 32);
-    add(s);
-  }
+  Score high2;
+  high2.arpeggio(kChords, kChipVoice, kPA, kDrive, {.octave = 1});
+  high2.melody(kTop, kLeadVoice, kThemeB2);
+  high2.bass(kBass, kAcidBass, kPA, kOff8Octave);
+  high2.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kBeat2), 0, 32);
+  high2.snare_roll(kDrums, kKit.snare, 32);
+  add(high2);
   // Orders 22-25: the bordered animation, in the relative major's colours.
   Score border;
   border.pads(kChords, kMajor, kMinor, kBorderA);
@@ -380,8 +364,18 @@ std::vector<Pattern> per_order() {
   lit2.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kBeat2));
   add(lit1);
   add(lit2);
-  add(lit1);
-  add(lit2);
+  // The theme a second time, with a counter-melody in the strings where the pads were.
+  Score lit3, lit4;
+  lit3.melody(kChords, kStringVoice, kCounter1);
+  lit3.melody(kTop, kLeadVoice, kThemeA1);
+  lit3.bass(kBass, kAcidBass, kPA, kAcidLine);
+  lit3.drums(kDrums, kKit, line(kBeat2, kBeat, kBeat2, kFillToms));
+  lit4.melody(kChords, kStringVoice, kCounter2);
+  lit4.melody(kTop, kLeadVoice, kThemeA2);
+  lit4.bass(kBass, kAcidBass, kPA, kAcidLine);
+  lit4.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat, kFillSnare));
+  add(lit3);
+  add(lit4);
   {
     Score s;
     s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
@@ -390,15 +384,7 @@ std::vector<Pattern> per_order() {
     s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kBeat));
     add(s);
   }
-  {
-    Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
-    s.melody(kTop, kLeadVoice, kThemeB2);
-    s.bass(kBass, kAcidBass, kPA, kAcidLine);
-    s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kBeat2), 0, 32);
-    s.snare_roll(kDrums, kKit.snare, 32);
-    add(s);
-  }
+  add(high2);
   // Orders 32-39: the dot landscape, four to the floor under broken chords and long notes.
   {
     Score s;
@@ -429,8 +415,23 @@ std::vector<Pattern> per_order() {
     s.hit(32, kDrums, kRiserVoice);
     add(s);
   }
-  add(land1);
-  add(land2);
+  // The long notes again, now over arpeggios and octaves, with fills.
+  {
+    Score s;
+    s.arpeggio(kChords, kChipVoice, kPG, kDrive, {.octave = 1});
+    s.melody(kTop, kLeadVoice, kLand1, 4);
+    s.bass(kBass, kAcidBass, kPG, kOctaves);
+    s.drums(kDrums, kKit, line(kClapBeat, kClapBeat, kClapBeat, kFillToms));
+    add(s);
+  }
+  {
+    Score s;
+    s.broken(kChords, kPluckVoice, kPG, "0 2 3 5 3 2 3 5", 1);
+    s.melody(kTop, kLeadVoice, kLand2, 4);
+    s.bass(kBass, kAcidBass, kPG, kOctaves);
+    s.drums(kDrums, kKit, line(kClapBeat, kClapBeat, kClapBeat, kFillSnare));
+    add(s);
+  }
   {
     Score s;
     s.arpeggio(kChords, kChipVoice, kPG, kLong, {.octave = 1});
@@ -472,14 +473,17 @@ std::vector<Pattern> per_order() {
   // Orders 42-47: the three tunnels, dark, with a layer more for each.
   Score tunnel1, tunnel2;
   tunnel1.pads(kChords, kMajor, kMinor, kDark, {}, 4);
-  tunnel1.drums(kTop, kKit, kSixteenths);
+  tunnel1.broken(kTop, kPluckVoice, kDark, "0 2 3 2 0 2 3 5", 1);
   tunnel1.bass(kBass, kAcidBass, kDark, kRoll);
   tunnel1.drums(kDrums, kKit, line(kTribalAfter, kTribal, kTribal, kTribal));
   boom(tunnel1);
   add(tunnel1);
   add(tunnel1);
   tunnel2.arpeggio(kChords, kChipVoice, kDark, "x-x-x-x-x-x-x-x-", {.octave = 1});
-  tunnel2.drums(kTop, kKit, kClapLine);
+  for (int bar = 0; bar < 4; ++bar) {
+    const int root = kDark[static_cast<std::size_t>(bar)].root;
+    for (const int r : {0, 3, 6, 10, 14}) tunnel2.note(bar * kRowsPerBar + r, kTop, kStabVoice, root + 12);
+  }
   tunnel2.bass(kBass, kAcidBass, kDark, kRoll);
   tunnel2.drums(kDrums, kKit, line(kFloorAfter, kFloor, kFloor, kFloor));
   boom(tunnel2);
@@ -504,16 +508,10 @@ std::vector<Pattern> per_order() {
     s.snare_roll(kDrums, kKit.snare, 32);
     add(s);
   }
-  // Orders 48-51: the closing lens, the theme a last time and the final chord.
-  add(lit1);
-  {
-    Score s;
-    s.arpeggio(kChords, kChipVoice, kPA, kLong, {.octave = 1});
-    s.melody(kTop, kLeadVoice, kThemeA2);
-    s.bass(kBass, kAcidBass, kPA, kAcidLine);
-    s.drums(kDrums, kKit, line(kBeat2, kBeat2, kBeat2, kFillToms));
-    add(s);
-  }
+  // Orders 48-51: the closing lens, the theme a last time with its counter-melody, and the final
+  // chord.
+  add(lit3);
+  add(lit4);
   {
     Score s;
     s.pads(kChords, kMajor, kMinor, kPA);
@@ -541,8 +539,64 @@ std::vector<Pattern> per_order() {
   return orders;
 }
 
-constexpr int kQuietPercent = 50;
-const std::vector<int> kQuietOrders = {10, 11, 40, 41};
+// Orders whose tune and chords trade sides: there the line on the chords' channel outweighs the
+// tune, and the drums' side would be the louder.
+const std::vector<int> kTradedSides = {1, 2, 5, 6, 10, 11, 16, 17, 32, 35};
+
+void trade_sides(std::vector<Pattern>& orders) {
+  for (const int o : kTradedSides) {
+    Pattern& p = orders.at(static_cast<std::size_t>(o));
+    for (int row = 0; row < kRows; ++row) std::swap(p.at(row, kChords), p.at(row, kTop));
+  }
+}
+
+// How loud each order plays, a share of its written level, with a balance per channel (drums,
+// bass, then the two others) where one side would outweigh the other. The sections build: a
+// thin first order, a full last; the still picture and the logo are quiet interludes, and the
+// tunnels, at full level with the bass pushed, are the climax. Orders that share a pattern are
+// listed together.
+struct Level {
+  std::vector<int> orders;
+  int percent;
+  std::array<int, kChannels> balance = {100, 100, 100, 100};
+};
+const std::vector<Level> kLevels = {
+    {{1, 2}, 100, {100, 60, 100, 100}},
+    {{3, 4, 13, 14}, 85},
+    {{5, 6}, 85},
+    {{7}, 85},
+    {{8}, 90},
+    {{9}, 95},
+    {{10, 11}, 50, {100, 60, 100, 100}},
+    {{12}, 60},
+    {{15}, 85},
+    {{16, 17}, 90},
+    {{18, 19}, 95},
+    {{22, 23}, 85},
+    {{24}, 90},
+    {{26}, 65},
+    {{27}, 75},
+    {{28, 29, 48, 49}, 90},
+    {{32}, 65, {80, 100, 100, 100}},
+    {{33}, 75},
+    {{34}, 80},
+    {{35}, 85, {100, 50, 100, 100}},
+    {{36}, 90},
+    {{37}, 95},
+    {{40, 41}, 50, {100, 60, 100, 100}},
+    {{42, 43}, 100, {70, 123, 100, 100}},
+    {{44, 45}, 100, {80, 123, 100, 100}},
+    {{46, 47}, 100, {100, 123, 100, 100}},
+    {{50}, 90},
+};
+
+void set_levels(Song& song) {
+  for (const Level& l : kLevels) {
+    std::array<int, kChannels> percent{};
+    for (std::size_t c = 0; c < percent.size(); ++c) percent[c] = l.percent * l.balance[c] / 100;
+    mix(song, l.orders, percent);
+  }
+}
 
 std::int32_t rows_at(int rows, int note) {
   const std::int64_t rate = synth::note_rate_mhz(note);
@@ -554,6 +608,7 @@ std::int32_t rows_at(int rows, int note) {
 
 std::vector<std::uint8_t> compose_module_1() {
   auto orders = per_order();
+  trade_sides(orders);
   set_tempo(orders.front(), kTempo);
   Song song = arrange(orders, 44);
   song.title = "halcyone";
@@ -567,8 +622,7 @@ std::vector<std::uint8_t> compose_module_1() {
                 make_strings(38, 23), make_choir(36, 24), make_lead(40, 25), make_chip(21),
                 make_pluck(34), make_bell(1'300, 36)},
                kModule1Bytes, [](std::int32_t n) { return make_cymbal(n, 40, false, 14); });
-  // The still picture's breakdown and the logo's interlude sit well below the full sections.
-  soften(song, kQuietOrders, kQuietPercent);
+  set_levels(song);
   auto bytes = write_mod(song);
   if (bytes.size() != kModule1Bytes) throw std::logic_error("module 1 missed its size");
   return bytes;

@@ -29,6 +29,21 @@ TEST(Soften, ScalesEveryNoteStruckInTheChosenOrdersOnly) {
   EXPECT_EQ(song.patterns[song.orders[0]].at(0, 0).effect, 0);  // the loud pattern is untouched
 }
 
+TEST(Mix, GivesEachChannelItsOwnShareUpToFullVolume) {
+  Pattern p;
+  for (int ch = 0; ch < kChannels; ++ch) p.at(3, ch) = {12, 1, 0, 0};
+  p.at(5, 3) = {12, 1, 0xC, 60};
+  Song song = arrange({p}, 1);
+  song.samples[0].volume = 40;
+  mix(song, {0}, {50, 100, 123, 200});
+  const Pattern& m = song.patterns[0];
+  EXPECT_EQ(m.at(3, 0).param, 20);
+  EXPECT_EQ(m.at(3, 1).param, 40);
+  EXPECT_EQ(m.at(3, 2).param, 49);
+  EXPECT_EQ(m.at(3, 3).param, 64);
+  EXPECT_EQ(m.at(5, 3).param, 64) << "no louder than full volume";
+}
+
 TEST(Soften, RefusesAPatternThatAlsoPlaysElsewhere) {
   Pattern a, b;
   a.at(0, 0) = {12, 1, 0, 0};

@@ -163,6 +163,16 @@ Levels render_levels(const std::vector<std::uint8_t>& bytes) {
   return lv;
 }
 
+TEST(ComposeModules, Module1VariesTheThemesItPlaysTwiceInASection) {
+  // The lit cube's theme (26-27, then 28-29) and the landscape's long notes (33-34, then 36-37)
+  // come back with something new.
+  const Layout l = read_layout(module_1());
+  for (const auto& [first, again] : {std::pair{26, 28}, {27, 29}, {33, 36}, {34, 37}}) {
+    EXPECT_NE(l.orders[static_cast<std::size_t>(first)], l.orders[static_cast<std::size_t>(again)])
+        << "orders " << first << " and " << again;
+  }
+}
+
 TEST(ComposeModules, LoadAndRenderWithoutClippingOrSilence) {
   for (const auto& m : kModules) {
     SCOPED_TRACE(m.name);
