@@ -33,9 +33,9 @@ struct PositionWait {
   bool exact = false;
 };
 
-// How long a position must last for an effect to see it: a few of its polls, which come once a
-// frame or faster.
-inline constexpr double kLeastHoldSeconds = 0.1;
+// How long a position must last for an effect to see it: the effects poll once a frame or
+// faster, and the slowest frames come 35 times a second.
+inline constexpr double kLeastHoldSeconds = 0.03;
 
 class ModuleSource final : public pc::AudioSource {
  public:
