@@ -64,6 +64,13 @@ class HeadlessHost final : public pc::Host {
   void press_esc_when_due(pc::Nanos now);
   bool in_window(pc::Nanos t) const;
   void write_pictures(const pc::VgaSnapshot& frame);
+  void write_timeline(const pc::ProgramEvent& event, pc::Nanos now, int order, int row);
+  OutputFile& output(std::string_view option);
+  std::optional<std::string> commit(std::string_view option, OutputFile& file);
+  // Records the first output that could not be written (`error` an errno value, 0 unknown);
+  // the run stops at the next step of the clock.
+  void output_failed(std::string_view output, const std::string& path, int error);
+  void check_stream(std::ostream& stream, std::string_view option, const std::string& path);
   std::optional<std::string> encode_video_in_pieces();
 
   HeadlessOptions options_;
@@ -77,9 +84,10 @@ class HeadlessHost final : public pc::Host {
   bool esc_down_ = false;
   bool stopped_ = false;
   std::string stop_message_;
+  OutputFile timeline_file_, frame_log_file_, wav_file_, video_file_, sheet_file_;
   std::ofstream timeline_;
   std::ofstream frame_log_;
-  std::string picture_error_;
+  std::string output_error_;  // the first failed write of an output, told as one line
   // The capture: the pictures from the first refresh inside the window on, and the audio laid on
   // their timeline.
   std::int64_t pictures_ = 0;

@@ -164,14 +164,15 @@ std::optional<std::string> encode_in_pieces(const PieceJob& job,
     if (!list) return "cannot write the list of the video's pieces";
   }
   const std::string log = (directory.path() / "join.log").string();
+  const std::string& target = job.write_to.empty() ? job.path : job.write_to;
   const pid_t muxer = spawn_process(
-      ffmpeg_mux_arguments(job.container, list_path, job.audio_path, job.path, true), -1, log,
+      ffmpeg_mux_arguments(job.container, list_path, job.audio_path, target, true), -1, log,
       error);
   if (muxer < 0) return error;
   if (wait_for(muxer) != 0) {
     const std::string why = last_line_of(log);
     std::error_code ignored;
-    std::filesystem::remove(job.path, ignored);
+    if (std::filesystem::is_regular_file(target, ignored)) std::filesystem::remove(target, ignored);
     return "ffmpeg could not write " + job.path + (why.empty() ? "" : ": " + why);
   }
   return std::nullopt;

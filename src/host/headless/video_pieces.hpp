@@ -44,7 +44,8 @@ struct PieceJob {
   std::string program_file;           // halcyone.exe, absolute
   VideoContainer container = VideoContainer::mp4;
   std::string audio_path;  // the run's track
-  std::string path;        // the video to make
+  std::string path;        // the video to make, as the user named it
+  std::string write_to;    // where it is made (by default `path`)
   std::function<bool()> stop_requested;
   std::size_t jobs = 1;  // pieces encoded at a time
 };

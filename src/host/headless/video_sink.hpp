@@ -49,7 +49,8 @@ void snapshot_bgr0(const pc::VgaSnapshot& frame, std::span<std::uint8_t> bgr0);
 
 class VideoSink {
  public:
-  explicit VideoSink(std::string path);
+  // Made at `write_to` (by default `path`), told as `path`.
+  explicit VideoSink(std::string path, std::string write_to = {});
   ~VideoSink();
   VideoSink(const VideoSink&) = delete;
   VideoSink& operator=(const VideoSink&) = delete;
@@ -67,6 +68,7 @@ class VideoSink {
   void stop_encoder();
 
   std::string path_;
+  std::string write_to_;
   VideoContainer container_ = VideoContainer::mp4;
   SideFile pictures_;
   std::string pictures_path_;
