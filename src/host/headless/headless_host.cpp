@@ -106,6 +106,7 @@ std::optional<std::string> HeadlessHost::open_sinks() {
   }
   if (!options_.video.empty() && options_.jobs > 1) {
     video_in_pieces_ = true;
+    remove_orphaned_pieces();
   } else if (!options_.video.empty()) {
     video_ = std::make_unique<VideoSink>(options_.video, video_file_.write_path());
     if (auto error = video_->open()) return refuse("--video", options_.video, *error);

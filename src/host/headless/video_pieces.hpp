@@ -50,6 +50,10 @@ struct PieceJob {
   std::size_t jobs = 1;  // pieces encoded at a time
 };
 
+// Removes the pieces directories in the temporary directory whose owner no longer runs (one
+// killed with SIGKILL cannot remove its own).
+void remove_orphaned_pieces();
+
 // Encodes the pieces, `job.jobs` at a time, joins them and muxes the track into job.path; the reason when it failed.
 // Nothing but job.path is left behind either way.
 std::optional<std::string> encode_in_pieces(const PieceJob& job,
