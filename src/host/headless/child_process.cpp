@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,12 @@ namespace halcyone {
 
 pid_t spawn_process(const std::vector<std::string>& args, int input, const std::string& log,
                     std::string& error, const std::string& directory) {
+#ifdef __EMSCRIPTEN__
+  // A page starts no processes: told as on a machine without the program.
+  (void)input, (void)log, (void)directory;
+  error = "cannot run " + args[0] + " (" + std::string(std::strerror(ENOSYS)) + ")";
+  return -1;
+#else
   // Everything the child needs is made before the fork: after it, only system calls.
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
@@ -63,6 +71,7 @@ pid_t spawn_process(const std::vector<std::string>& args, int input, const std::
     return -1;
   }
   return pid;
+#endif
 }
 
 int wait_for(pid_t pid) {
