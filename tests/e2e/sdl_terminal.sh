@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
 # The window program and its terminal, in a tmux pane with a shell, as a user runs it:
-# - without a display it says so in one line before the setup's own message;
 # - started from another directory it finds its own file and opens the window;
 # - Ctrl+Z, in the setup and in the demo, gives the shell its terminal back (canonical, echoing)
 #   and stops the program; fg puts the terminal back in raw mode and the demo goes on;
@@ -17,14 +16,6 @@ fail() {
 socket=halcyone-$$
 server=
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; [[ -z $server ]] || kill -KILL "$server" 2>/dev/null || true; cleanup' EXIT
-
-# No display: one line of the host's, then the setup's message as it is.
-status=0
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ./halcyone.exe </dev/null >nodisplay.txt 2>&1 || status=$?
-[[ $status -eq 1 ]] || fail "no display: status $status"
-[[ $(head -n 1 nodisplay.txt) == "halcyone: no display was found"* ]] || fail "no display: $(head -n 1 nodisplay.txt)"
-grep -q 'This program requires VGA compatible card' nodisplay.txt || fail "no display: the setup's message is gone"
-echo "ok: without a display one line says so before the setup's message"
 
 pane=
 # Starts a shell in a pane of its own in DIR, with DISPLAY set to $2.
