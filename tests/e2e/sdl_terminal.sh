@@ -13,14 +13,23 @@ fail() {
   [[ -f err.txt ]] && { echo "--- errors"; cat -v err.txt; }
   exit 1
 }
-socket=halcyone-$$
+socket=
+sockets=()
 server=
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; [[ -z $server ]] || kill -KILL "$server" 2>/dev/null || true; cleanup' EXIT
+end_all() {
+  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
+  [[ -z $server ]] || kill -KILL "$server" 2>/dev/null || true
+  cleanup
+}
+trap end_all EXIT
 
 pane=
 # Starts a shell in a pane of its own in DIR, with DISPLAY set to $2.
 start_shell() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  [[ -z $socket ]] || tmux -L "$socket" kill-server 2>/dev/null || true
+  # A server of its own each time: a new session on a server still going away can fail.
+  socket=halcyone-$$-${#sockets[@]}
+  sockets+=("$socket")
   tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 -c "$1" \
     "env DISPLAY=$2 PS1='$ ' bash --norc --noprofile -i"
   pane=$(tmux -L "$socket" list-panes -F '#{pane_id}' | head -n 1)

@@ -122,8 +122,9 @@ std::optional<std::string> OutputFile::open(const std::string& path) {
   }
   const std::string extension = std::filesystem::path(target_).extension().string();
   if (auto error = side_.create(target_, "new", extension)) return error;
-  // The file that takes the name has the mode the old one had, or a new file's.
-  ::chmod(side_.path().c_str(), mode);
+  // The file that takes the name has the mode the old one had, or a new file's; the run must
+  // be able to write it either way.
+  ::chmod(side_.path().c_str(), mode | S_IRUSR | S_IWUSR);
   return std::nullopt;
 }
 
