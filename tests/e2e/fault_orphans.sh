@@ -38,9 +38,9 @@ descendants() {
   echo "${found[@]}"
 }
 
-"$render" --keys 14 --esc-after 1 --video out.mkv --jobs 2 >/dev/null 2>err.txt &
+"$render" --keys 14 --to 60 --video out.mkv --jobs 2 >/dev/null 2>err.txt &
 victim=$!
-for _ in $(seq 1 600); do
+for _ in $(seq 1 2400); do  # the run itself first: a minute or more in a sanitized build
   compgen -G "$TMPDIR/halcyone-pieces-*/run-1" >/dev/null && break
   sleep 0.05
 done
