@@ -7,8 +7,12 @@ CMAKE_FLAGS ?=
 WEB_TREE ?= build-web-tree
 WEB_OUT ?= build-web
 WEB_JOBS ?= $(JOBS)
+PREFIX ?= /usr/local
+DESTDIR ?=
+DIST ?= dist
 
-.PHONY: all deps configure build play render digests test sanitize bench fuzz clean web serve bench-web
+.PHONY: all deps configure build play render digests test sanitize bench fuzz clean web serve bench-web \
+        install uninstall deb dist
 
 all: build
 
@@ -23,9 +27,14 @@ build: configure
 
 # Builds only the demo (halcyone.exe with its data) with one line of progress, then starts it from
 # the build directory. `make build` and `make test` build everything.
+# Ends as the demo does, with no line of make's: Ctrl+C (status 130) ends make by the same signal,
+# so the shell sees 130; make has no other status to pass on but its own 2 with an error line, so
+# any other failure, which the demo has explained already, ends make quietly
+# (`cd build && ./halcyone.exe` gives every status).
 play: configure
 	@scripts/build-progress.sh $(BUILD) $(JOBS) halcyone_exe
-	@cd $(BUILD) && ./halcyone.exe
+	@cd $(BUILD) && ./halcyone.exe; status=$$?; \
+	  if (( status == 130 )); then kill -s INT $$PPID; fi; exit 0
 
 # The headless renderer and the packed program file.
 render: deps
@@ -41,7 +50,7 @@ digests: render
 # The browser tests need the page, so the page is built too.
 test:
 	@scripts/install-deps.sh test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYONE_TESTS=ON \
 	  -DHALCYONE_WEB_OUT=$(CURDIR)/$(WEB_OUT) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@$(MAKE) --no-print-directory web
@@ -50,7 +59,8 @@ test:
 # The same tests on an AddressSanitizer + UndefinedBehaviorSanitizer build.
 sanitize:
 	@scripts/install-deps.sh test
-	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DHALCYONE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DHALCYONE_SANITIZE=ON -DHALCYONE_TESTS=ON \
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
@@ -92,5 +102,26 @@ serve: web
 bench-web: web
 	@NODE_PATH=/usr/share/nodejs node bench/web_bench.js $(WEB_OUT)
 
+# Both programs, the page, the manual pages, the desktop entry and its icon under $(PREFIX), in
+# $(DESTDIR) when it is set; uninstall removes exactly those.
+install: web
+	@cmake --build $(BUILD) -j $(JOBS) --target halcyone_exe halcyone-render halcyone_docs
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(BUILD) $(PREFIX)
+
+# halcyone_VERSION_ARCH.deb in $(DIST)/, checked by lintian.
+deb: web
+	@scripts/install-deps.sh deb
+	@cmake --build $(BUILD) -j $(JOBS) --target halcyone_exe halcyone-render halcyone_docs
+	@deb=$$(scripts/make-deb.sh $(BUILD) $(DIST)) && echo "$$deb" && lintian --fail-on error "$$deb"
+
+# The release: halcyone-VERSION.tar.gz of the source at HEAD and halcyone-web-VERSION.zip of the
+# page, each with its .sha256, in $(DIST)/.
+dist: web
+	@scripts/install-deps.sh deb
+	@scripts/make-dist.sh $(BUILD) $(WEB_OUT) $(DIST)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-clang $(WEB_TREE) $(WEB_OUT)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-clang $(WEB_TREE) $(WEB_OUT) $(DIST)

@@ -1,8 +1,9 @@
 // The whole demo on the headless host with music on, as `halcyone-render --keys 14` runs it:
 // machine seconds per wall second and peak memory, without capture, with the in-process sinks (the
-// WAV and the contact sheet) and with the video capture to .mp4 and to .mkv. Each is one run of
-// the renderer as a child process: its peak resident memory is read from /proc while it runs, and
-// the peak of the renderer together with its encoder comes from its resource usage at exit.
+// WAV and the contact sheet) and with the video capture to .mp4, to .mkv and to the .mp4 for video
+// sites. Each is one run of the renderer as a child process: its peak resident memory is read
+// from /proc while it runs, and the peak of the renderer together with its encoder comes from its
+// resource usage at exit.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
       {"render/wav_and_contact_sheet", {"--wav", "run.wav", "--contact-sheet", "sheet.png"}},
       {"render/video_mp4", {"--video", "run.mp4"}},
       {"render/video_mkv", {"--video", "run.mkv"}},
+      {"render/video_mp4_for_web", {"--video", "run.mp4", "--for-web"}},
   };
   for (const auto& [name, sinks] : runs) {
     benchmark::RegisterBenchmark(name, BM_render, sinks)

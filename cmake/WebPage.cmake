@@ -21,12 +21,16 @@ target_link_options(halcyone-web PRIVATE ${web_link})
 set_target_properties(halcyone-web PROPERTIES OUTPUT_NAME halcyone SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${HALCYONE_WEB_OUT})
 
-set(page_files index.html halcyone-page.js halcyone.css)
+# The page carries the project's version.
+configure_file(${CMAKE_SOURCE_DIR}/src/host/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
+set(page_files ${CMAKE_BINARY_DIR}/page/index.html ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone-page.js
+  ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone.css)
 set(page_outputs)
-foreach(file IN LISTS page_files)
+foreach(path IN LISTS page_files)
+  get_filename_component(file ${path} NAME)
   add_custom_command(OUTPUT ${HALCYONE_WEB_OUT}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/host/web/page/${file} ${HALCYONE_WEB_OUT}/${file}
-    DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/page/${file})
+    COMMAND ${CMAKE_COMMAND} -E copy ${path} ${HALCYONE_WEB_OUT}/${file}
+    DEPENDS ${path})
   list(APPEND page_outputs ${HALCYONE_WEB_OUT}/${file})
 endforeach()
 add_custom_command(OUTPUT ${HALCYONE_WEB_OUT}/halcyone.exe

@@ -3,12 +3,14 @@
 # root, through sudo otherwise, and not at all when everything is present.
 # The web set also adds a deb-src entry beside each of the machine's own Debian entries (same
 # address and suite), so that scripts/build-web-libs.sh can fetch the libraries' sources.
-# Usage: scripts/install-deps.sh [build|test|bench|web|all]
+# Usage: scripts/install-deps.sh [build|test|bench|web|deb|all]
 set -euo pipefail
 
-build=(build-essential cmake pkg-config libopenmpt-dev libgtest-dev libgmock-dev libsdl2-dev
-       zlib1g-dev libpng-dev)
-test=(xvfb xauth xdotool ffmpeg openmpt123 imagemagick strace clang libclang-rt-14-dev)
+build=(build-essential cmake pkg-config libopenmpt-dev libsdl2-dev zlib1g-dev libpng-dev)
+# GoogleTest is for the tests alone; man-db, desktop-file-utils and lintian check what is installed.
+test=(libgtest-dev libgmock-dev xvfb xauth xdotool ffmpeg openmpt123 imagemagick strace clang
+      libclang-rt-14-dev man-db desktop-file-utils lintian zip)
+deb=(dpkg-dev lintian zip git)
 bench=(libbenchmark-dev)
 web=(emscripten chromium node-ws dpkg-dev)
 
@@ -16,9 +18,10 @@ case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" "${test[@]}" "${web[@]}") ;;
   bench) wanted=("${build[@]}" "${bench[@]}") ;;
+  deb) wanted=("${build[@]}" "${web[@]}" "${deb[@]}") ;;
   web) wanted=("${build[@]}" "${web[@]}") ;;
-  all) wanted=("${build[@]}" "${test[@]}" "${bench[@]}" "${web[@]}") ;;
-  *) echo "usage: $0 [build|test|bench|web|all]" >&2; exit 2 ;;
+  all) wanted=("${build[@]}" "${test[@]}" "${bench[@]}" "${web[@]}" "${deb[@]}") ;;
+  *) echo "usage: $0 [build|test|bench|web|deb|all]" >&2; exit 2 ;;
 esac
 
 if [[ $(id -u) -eq 0 ]]; then

@@ -1,7 +1,8 @@
 // halcyone-build-data: generates the demo's data pack.
 //   halcyone-build-data OUT            writes the pack to OUT
 //   halcyone-build-data --preview DIR  writes pictures of the content (and the music) to DIR
-// Both may be given together.
+//   halcyone-build-data --icon FILE    writes the desktop's icon, a 256 x 256 PNG of the title
+// They may be given together.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "content/music/compose.hpp"
+#include "content/opening_animation.hpp"
 #include "content/pack.hpp"
 #include "content/pack_layout.hpp"
 #include "content/preview.hpp"
@@ -17,7 +19,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: halcyone-build-data [OUT] [--preview DIR]\n");
+  std::fprintf(stderr, "usage: halcyone-build-data [OUT] [--preview DIR] [--icon FILE]\n");
   return 2;
 }
 
@@ -26,18 +28,26 @@ int usage() {
 int main(int argc, char** argv) {
   std::string out;
   std::string preview;
+  std::string icon;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--preview") == 0) {
       if (i + 1 >= argc || !preview.empty()) return usage();
       preview = argv[++i];
+    } else if (std::strcmp(argv[i], "--icon") == 0) {
+      if (i + 1 >= argc || !icon.empty()) return usage();
+      icon = argv[++i];
     } else if (argv[i][0] == '-' || !out.empty()) {
       return usage();
     } else {
       out = argv[i];
     }
   }
-  if (out.empty() && preview.empty()) return usage();
+  if (out.empty() && preview.empty() && icon.empty()) return usage();
   try {
+    if (!icon.empty()) {
+      halcyone::content::write_icon(halcyone::content::make_opening_animation(), icon, 256);
+      if (out.empty() && preview.empty()) return 0;
+    }
     const auto started = std::chrono::steady_clock::now();
     const halcyone::content::PackContent content = halcyone::content::make_pack_content();
     if (!out.empty()) {

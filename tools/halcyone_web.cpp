@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   if (!args.empty() && args.front() == "render") {
     return halcyone::web::run_page_render(std::span(args).subspan(1));
   }
-  return halcyone::web::run_page_realtime();
+  return halcyone::web::run_page_realtime(args);
 }

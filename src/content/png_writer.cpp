@@ -51,16 +51,30 @@ RgbImage contact_sheet(const std::vector<RgbImage>& frames, int columns) {
   return sheet;
 }
 
-void write_png(const std::filesystem::path& path, const RgbImage& image) {
+namespace {
+
+void write_png_format(const std::filesystem::path& path, int width, int height,
+                      png_uint_32 format, const std::uint8_t* pixels) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr) == 0) {
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = format;
+  if (png_image_write_to_file(&png, path.c_str(), 0, pixels, 0, nullptr) == 0) {
     throw ContentError("cannot write " + path.string() + ": " + png.message);
   }
+}
+
+}  // namespace
+
+void write_png(const std::filesystem::path& path, const RgbImage& image) {
+  write_png_format(path, image.width, image.height, PNG_FORMAT_RGB, image.rgb.data());
+}
+
+void write_png_rgba(const std::filesystem::path& path, int width, int height,
+                    const std::vector<std::uint8_t>& rgba) {
+  write_png_format(path, width, height, PNG_FORMAT_RGBA, rgba.data());
 }
 
 }  // namespace halcyone::content

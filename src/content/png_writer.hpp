@@ -26,5 +26,8 @@ RgbImage contact_sheet(const std::vector<RgbImage>& frames, int columns);
 
 // Throws ContentError when the file cannot be written.
 void write_png(const std::filesystem::path& path, const RgbImage& image);
+// 8-bit RGBA rows, width x height x 4 bytes.
+void write_png_rgba(const std::filesystem::path& path, int width, int height,
+                    const std::vector<std::uint8_t>& rgba);
 
 }  // namespace halcyone::content

@@ -34,6 +34,16 @@ IndexedPicture doubled(const std::vector<std::uint8_t>& frame) {
   return s;
 }
 
+// Title overlay k over a frame of the animation, as the effect merges them.
+IndexedPicture title_picture(const OpeningAnimation& opening, int k) {
+  IndexedPicture merged = doubled(opening.frames[static_cast<std::size_t>(k * 13)]);
+  const IndexedPicture& overlay = opening.overlays[static_cast<std::size_t>(k)];
+  for (std::size_t i = 0; i < merged.pixels.size(); ++i) {
+    if (overlay.pixels[i] != 0) merged.pixels[i] = overlay.pixels[i];
+  }
+  return merged;
+}
+
 // Copies of a picture side by side and above each other, to show its seams.
 IndexedPicture tiled(const IndexedPicture& p, int copies) {
   IndexedPicture t{p.width * copies, p.height * copies, {}};
@@ -107,11 +117,7 @@ void write_previews(const PackContent& c, const std::filesystem::path& dir) {
 
   sheet(dir / "opening_animation.png", {160, 100, c.opening.palette, c.opening.frames, {}}, 8, 1, 1);
   for (int k = 0; k < 3; ++k) {
-    // Each overlay over a frame of the animation, as the effect merges them.
-    IndexedPicture merged = doubled(c.opening.frames[static_cast<std::size_t>(k * 13)]);
-    for (std::size_t i = 0; i < merged.pixels.size(); ++i) {
-      if (c.opening.overlays[static_cast<std::size_t>(k)].pixels[i] != 0) merged.pixels[i] = c.opening.overlays[static_cast<std::size_t>(k)].pixels[i];
-    }
+    const IndexedPicture merged = title_picture(c.opening, k);
     const std::string n = std::to_string(k);
     write_png(dir / ("title_overlay_" + n + ".png"), display(c.opening.overlays[static_cast<std::size_t>(k)], c.opening.reference));
     write_png(dir / ("opening_with_title_" + n + ".png"), display(merged, c.opening.reference));
@@ -148,6 +154,32 @@ void write_previews(const PackContent& c, const std::filesystem::path& dir) {
 
   sheet(dir / "closing_animation.png", c.closing, 10, 1, 1);
   write_png(dir / "closing_animation_first.png", display(doubled(c.closing.frames[0]), c.closing.palette));
+}
+
+void write_icon(const OpeningAnimation& opening, const std::filesystem::path& path, int size) {
+  // The first title at 4:3 across the square, each pixel the mean of the display's pixels under
+  // it, transparent above and below.
+  const RgbImage shown = display(title_picture(opening, 0), opening.reference);
+  const int height = size * 3 / 4;
+  const int top = (size - height) / 2;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4, 0);
+  for (int y = 0; y < height; ++y) {
+    const int y0 = y * shown.height / height, y1 = std::max(y0 + 1, (y + 1) * shown.height / height);
+    for (int x = 0; x < size; ++x) {
+      const int x0 = x * shown.width / size, x1 = std::max(x0 + 1, (x + 1) * shown.width / size);
+      int sum[3] = {0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy) {
+        for (int sx = x0; sx < x1; ++sx) {
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += shown.rgb[(static_cast<std::size_t>(sy) * shown.width + sx) * 3 + ch];
+        }
+      }
+      const int count = (y1 - y0) * (x1 - x0);
+      std::uint8_t* out = &rgba[(static_cast<std::size_t>(top + y) * size + x) * 4];
+      for (int ch = 0; ch < 3; ++ch) out[ch] = static_cast<std::uint8_t>((sum[ch] + count / 2) / count);
+      out[3] = 255;
+    }
+  }
+  write_png_rgba(path, size, size, rgba);
 }
 
 }  // namespace halcyone::content

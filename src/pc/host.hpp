@@ -54,17 +54,11 @@ class Host {
   virtual ~Host() = default;
 
   // --- Time ------------------------------------------------------------------------------------
-  // A virtual host returns false: the clock is only what the costs and waits make it, and the
-  // two operations after it are never called. A real-time host returns true.
-  virtual bool real_time() const { return false; }
-  // Machine time as the host's clock gives it: 0 when the program started, running on through
-  // key waits (the PC's timer does not stop then). Never throws.
-  virtual Nanos real_now() const { return 0; }
-  // Sleeps until real_now() has reached `machine_time` (returns at once when it has). When the
-  // host itself was held up for long (the process stopped, a debugger), it returns at the target
-  // as if it had not been: the clock goes on from where it was, with no burst of ticks, frames or
-  // audio. May throw HostStop when the host ends the run.
-  virtual void wait_until(Nanos /*machine_time*/) {}
+  // Called before every clock step, with the machine time the step goes to. A real-time host
+  // sleeps here while that time is ahead of its pacing clock; it never moves machine time itself,
+  // so the program sees every retrace and tick where it falls, exactly as in virtual time. Never
+  // throws: a stop asked for meanwhile comes out of the on_time that follows.
+  virtual void pace(Nanos /*machine_time*/) {}
   // Called after every clock step, with the machine time reached; a host injects its scheduled
   // key events here and may throw HostStop to end the run.
   virtual void on_time(Nanos /*now*/) {}
@@ -72,10 +66,13 @@ class Host {
   // --- Text console and keyboard -----------------------------------------------------------------
   // DOS string output, the bytes as the program wrote them.
   virtual void console_write(std::string_view bytes) = 0;
-  // The next key for the BIOS wait (int 16h). Throws HostStop when there is none to come. A
-  // real-time machine then catches its clock up with real_now(): the ticks of the wait fall to
-  // whatever timer handler is hooked.
+  // The next key for the BIOS wait (int 16h). Throws HostStop when there is none to come.
   virtual KeyPress wait_key() = 0;
+  // The machine time at which the key that wait_key just returned arrived (never before `now`).
+  // The BIOS wait is the one place where machine time follows the host: the PC's timer ran on
+  // while it waited, and those ticks fall to whatever timer handler is hooked. A virtual host
+  // returns `now`: its keys are there at once.
+  virtual Nanos key_arrival(Nanos now) { return now; }
 
   // --- Picture -----------------------------------------------------------------------------------
   virtual void video_mode_changed(std::uint8_t /*mode*/) {}
@@ -86,17 +83,17 @@ class Host {
   virtual void refresh(const VgaSnapshot& /*frame*/) {}
 
   // --- Sound -------------------------------------------------------------------------------------
-  // False when nothing listens: the source then only moves on by what it would have rendered
-  // (its position stays its own), and audio is not called. Asked when the output opens.
-  virtual bool takes_sound() const { return true; }
-  // Audio rendered in virtual time, interleaved stereo at `rate`.
-  virtual void audio(std::span<const std::int16_t> /*samples*/, int /*rate*/) {}
-  // A real-time host that plays audio itself pulls from the source in its own callback, on a
-  // thread of its own, between open_audio and the return of close_audio.
-  virtual bool pulls_audio() const { return false; }
-  virtual bool open_audio(int /*rate*/, class AudioSource* /*source*/) { return true; }
-  // Never throws; also called by the Pc's destructor, on whichever thread destroys it.
+  // The sound card's output opens at `rate`; false when no device answers. Every host gets the
+  // sound the same way: the PC renders it on the program's thread at the machine times at which
+  // it falls and hands it to audio().
+  virtual bool open_audio(int /*rate*/) { return true; }
+  // Never throws; also called by the Pc's destructor while the output is open.
   virtual void close_audio() {}
+  // False while nothing listens: the source then only moves on by what it would have rendered
+  // (its position stays its own), and audio is not called. Asked for every chunk.
+  virtual bool takes_sound() const { return true; }
+  // Audio rendered at the machine times at which it falls, interleaved stereo at `rate`.
+  virtual void audio(std::span<const std::int16_t> /*samples*/, int /*rate*/) {}
 
   // On the program's thread, through Pc::program_event.
   virtual void program_event(const ProgramEvent& /*event*/) {}

@@ -45,7 +45,7 @@ Pc::Pc(const MachineProfile& profile, Host& host)
       takes_pictures_(host.takes_pictures()) {}
 
 Pc::~Pc() {
-  if (host_audio_) {
+  if (audio_open_) {
     try {
       host_.close_audio();
     } catch (...) {
@@ -74,10 +74,8 @@ Nanos Pc::next_retrace(Nanos t) const {
 }
 
 void Pc::advance_to(Nanos target) {
-  if (host_.real_time()) {
-    host_.wait_until(target);
-    target = std::max(target, host_.real_now());
-  }
+  // A real-time host sleeps here until the step is due; machine time is the program's alone.
+  host_.pace(target);
   // Every event up to the target, in time order; a handler that spends time itself moves the
   // clock on through here again, and the loop resumes after whatever that call already fired.
   for (;;) {
@@ -261,7 +259,7 @@ KeyPress Pc::bios_wait_key() {
   const KeyPress key = host_.wait_key();
   // The timer ran on while the BIOS waited: the ticks of the wait fall to whatever handler is
   // hooked now (before the music clock, the default one, which does nothing).
-  if (host_.real_time()) idle_until(host_.real_now());
+  idle_until(host_.key_arrival(now_));
   return key;
 }
 
@@ -309,27 +307,19 @@ XmsDriver::Result Pc::xms_move(std::span<const std::uint8_t, 16> descriptor) {
 bool Pc::open_audio(int rate, AudioSource* source) {
   if (!profile_.sound_present) return false;
   close_audio();
-  if (host_.pulls_audio()) {
-    host_audio_ = host_.open_audio(rate, source);
-    return host_audio_;
-  }
-  if (rate <= 0 || source == nullptr) return false;
+  if (rate <= 0 || source == nullptr || !host_.open_audio(rate)) return false;
   audio_source_ = source;
   audio_rate_ = rate;
   audio_start_ = now_;
   audio_frames_ = 0;
   audio_chunk_frames_ = std::max<std::int64_t>(1, std::int64_t{rate} * kAudioChunk / kNanosPerSecond);
   audio_buffer_.assign(static_cast<std::size_t>(audio_chunk_frames_) * 2, 0);
-  audio_heard_ = host_.takes_sound();
   audio_open_ = true;
   return true;
 }
 
 void Pc::close_audio() {
-  if (host_audio_) {
-    host_audio_ = false;
-    host_.close_audio();
-  }
+  if (audio_open_) host_.close_audio();
   audio_open_ = false;
   audio_source_ = nullptr;
 }
@@ -343,13 +333,14 @@ Nanos Pc::audio_chunk_end(std::int64_t chunk) const {
 
 void Pc::render_audio_until(Nanos t) {
   while (audio_open_ && audio_chunk_end(audio_frames_ / audio_chunk_frames_) <= t) {
-    if (audio_heard_) {
+    const bool heard = host_.takes_sound();
+    if (heard) {
       audio_source_->render(audio_buffer_);
     } else {
       audio_source_->skip(audio_buffer_);
     }
     audio_frames_ += audio_chunk_frames_;
-    if (audio_heard_) host_.audio(audio_buffer_, audio_rate_);
+    if (heard) host_.audio(audio_buffer_, audio_rate_);
   }
 }
 

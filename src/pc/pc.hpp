@@ -50,8 +50,8 @@ class Pc {
 
   // --- Time ------------------------------------------------------------------------------------
   Nanos now() const { return now_; }
-  // An operation that costs `cost`: the clock moves on by it (real time: sleeps until it has
-  // passed). Timer ticks, retraces, audio chunks and host events that fall inside happen here.
+  // An operation that costs `cost`: the clock moves on by it (a real-time host paces the step).
+  // Timer ticks, retraces, audio chunks and host events that fall inside happen here.
   void spend(Nanos cost);
   // Waits until machine time `t` (no-op when already past).
   void idle_until(Nanos t);
@@ -154,12 +154,10 @@ class Pc {
   bool audio_open_ = false;
   std::int64_t audio_chunk_frames_ = 0;
   std::vector<std::int16_t> audio_buffer_;
-  bool host_audio_ = false;  // the host pulls from the source itself
-  bool audio_heard_ = true;  // the host takes the sound
   const bool takes_pictures_;
 
-  // In real time the clock may wake a little after the window has closed; the read right after a
-  // retrace wait (with no time spent between) still reports the retrace it waited for.
+  // The read right after a retrace wait (with no time spent between) reports the retrace it
+  // waited for, even should a handler that ran inside the wait have spent time past its window.
   std::optional<Nanos> retrace_latch_;
 };
 

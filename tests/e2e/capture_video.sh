@@ -102,6 +102,61 @@ pictures() { ffmpeg -v error -i "$1" -map 0:v -f framemd5 - | grep -v '^#'; }
 [[ $(pictures pieces.mkv | md5sum) == $(pictures whole.mkv | md5sum) ]] ||
   fail "pieces.mkv: not the pictures of one encoder"
 
+# For video sites, in two pieces: 60 frames a second, each the refresh that a 60 Hz display shows
+# at its moment (the last retrace at or before it; moments are 60ths of machine time, the first
+# at or after the first picture's retrace), in 3840 x 2160 with the picture in the middle
+# 2880 columns; sound at 48 kHz as long as the pictures.
+ceil60() { echo $(((60 * $1 + 999999999) / 1000000000)); }
+check_web() {
+  local file=web.mp4 from=10 to=16
+  local status=0
+  "$render" --keys 14 --from $from --to $to --video $file --for-web=16:9 --jobs 2 --png webpng \
+    >$file.out 2>$file.err || status=$?
+  [[ $status -eq 0 ]] || { fail "$file: exit status $status ($(tail -1 $file.err))"; return; }
+  local first=0 last
+  while (($(retrace $first) < from * 1000000000)); do first=$((first + 1)); done
+  last=$first
+  while (($(retrace $((last + 1))) <= to * 1000000000)); do last=$((last + 1)); done
+  local k0 expected
+  k0=$(ceil60 "$(retrace $first)")
+  expected=$(($(ceil60 "$(retrace $((last + 1)))") - k0))
+  IFS=, read -r v_codec profile width height rate packets \
+    <<<"$(probe $file v:0 stream=codec_name,profile,width,height,r_frame_rate,nb_read_packets)"
+  [[ $v_codec,$profile,${width}x$height,$rate == "h264,High,3840x2160,60/1" ]] ||
+    fail "$file: $v_codec $profile ${width}x$height at $rate, not h264 High 3840x2160 at 60/1"
+  [[ $packets == "$expected" ]] || fail "$file: $packets pictures, not $expected"
+  local a_rate v_seconds a_seconds
+  a_rate=$(probe $file a:0 stream=sample_rate)
+  [[ $a_rate == 48000 ]] || fail "$file: audio at $a_rate Hz, not 48000"
+  v_seconds=$(seconds $file v:0)
+  a_seconds=$(seconds $file a:0)
+  within_a_frame "$v_seconds" "$a_seconds" || fail "$file: pictures $v_seconds s, audio $a_seconds s"
+  # Frames on either side of the join: the picture of the refresh due, closer to it than to the
+  # refreshes before and after (where those differ).
+  local j
+  for j in 40 $((expected / 2 - 1)) $((expected / 2)) $((expected - 3)); do
+    local n=$first
+    while (($(retrace $((n + 1))) * 60 <= (k0 + j) * 1000000000)); do n=$((n + 1)); done
+    ffmpeg -v error -y -i $file -vf "select=eq(n\,$j),crop=2880:2160:480:0,scale=320:200:flags=area" \
+      -frames:v 1 got-$j.png
+    local best other
+    best=$(compare -metric PSNR got-$j.png "webpng/$(printf 'frame-%06d.png' $n)" null: 2>&1 || true)
+    awk -v p="$best" 'BEGIN { exit !(p > 30 || p == "inf") }' ||
+      { fail "$file: frame $j is not refresh $n (PSNR $best)"; continue; }
+    for other in $((n - 1)) $((n + 1)); do
+      local near
+      near=$(compare -metric PSNR "webpng/$(printf 'frame-%06d.png' $other)" \
+        "webpng/$(printf 'frame-%06d.png' $n)" null: 2>&1 || true)
+      [[ $near == inf ]] && continue
+      local off
+      off=$(compare -metric PSNR got-$j.png "webpng/$(printf 'frame-%06d.png' $other)" null: 2>&1 || true)
+      awk -v b="$best" -v o="$off" 'BEGIN { exit !(b == "inf" || b > o) }' ||
+        fail "$file: frame $j is closer to refresh $other ($off dB) than to $n ($best dB)"
+    done
+  done
+}
+check_web
+
 # Contact sheets: a thumbnail of 256 x 192 under a 22-pixel label per effect, four to a row, with
 # 8-pixel margins; the effects that ran are those the timeline enters (all fifteen in a whole run).
 check_sheet() {

@@ -69,17 +69,21 @@ TEST_F(ClockTest, StatusReadOutsideIdlesToTheWindow) {
   EXPECT_EQ(other.now(), 13'090'000);
 }
 
-TEST(RealTimeClock, LateWakeStillSeesTheRetraceItWaitedFor) {
+// A host that wakes late never moves machine time: every retrace wait meets its window, and
+// back-to-back waits (a fade's steps) each meet the next one.
+TEST(RealTimeClock, ALateWakeNeverMovesMachineTime) {
   testing::LateHost host(200'000);  // wakes well after the 64 us window has closed
   Pc pc(MachineProfile{}, host);
   for (int frame = 0; frame < 3; ++frame) {
     int reads = 0;
     while ((pc.in8(kInputStatusPort) & kRetraceBit) == 0) ++reads;
     EXPECT_EQ(reads, 1);
-    EXPECT_EQ(pc.now(), retrace_start(frame) + 200'000);
+    EXPECT_EQ(pc.now(), retrace_start(frame));
+    EXPECT_EQ(host.wall, retrace_start(frame) + 200'000);
     pc.spend(1'000'000);
   }
   EXPECT_EQ(host.frames, (std::vector<std::int64_t>{0, 1, 2}));
+  EXPECT_GT(host.paces, 0);
 }
 
 TEST_F(ClockTest, TimerTicksAtTheBiosRate) {
@@ -183,31 +187,39 @@ TEST_F(ClockTest, AudioOverLongRunsKeepsTheRate) {
   EXPECT_EQ(static_cast<std::int64_t>(host.samples.size() / 2), 6'000'000);
 }
 
-class PullingHost : public testing::FakeHost {
+// A host with a device of its own: it says whether the device opens, and whether it listens
+// now (a real-time host muted before a later start).
+class DeviceHost : public testing::FakeHost {
  public:
-  bool pulls_audio() const override { return true; }
-  bool open_audio(int rate, AudioSource* source) override {
+  bool open_audio(int rate) override {
     opened_rate = rate;
-    opened_source = source;
     return accept;
   }
   void close_audio() override { ++closes; }
+  bool takes_sound() const override { return listening; }
   bool accept = true;
+  bool listening = true;
   int opened_rate = 0;
-  AudioSource* opened_source = nullptr;
   int closes = 0;
 };
 
 TEST(Sound, WhoRendersAndWhetherItOpens) {
   testing::CountingSource source([] { return Nanos{0}; });
   {
-    PullingHost host;
+    DeviceHost host;
     Pc pc(MachineProfile{}, host);
     EXPECT_TRUE(pc.open_audio(18'000, &source));
     EXPECT_EQ(host.opened_rate, 18'000);
-    EXPECT_EQ(host.opened_source, &source);
+    // The PC renders on the program's thread at the machine times the chunks fall, for every host.
     pc.idle_until(kSecond);
-    EXPECT_TRUE(host.samples.empty());  // the host's own device pulls; the clock renders nothing
+    const std::size_t heard = host.samples.size();
+    EXPECT_GT(heard, 17'000u * 2);
+    const std::size_t moves = source.render_times.size();
+    // While the host does not listen the source only moves on, and nothing is handed over.
+    host.listening = false;
+    pc.idle_until(2 * kSecond);
+    EXPECT_EQ(host.samples.size(), heard);
+    EXPECT_GT(source.render_times.size(), moves);
     pc.close_audio();
     EXPECT_EQ(host.closes, 1);
     host.accept = false;

@@ -44,17 +44,19 @@ class FakeHost : public Host {
   Nanos last_time = 0;
 };
 
-// A real-time host whose wall clock wakes `lateness` after each requested time.
+// A real-time host whose sleeps wake `lateness` after each requested time.
 class LateHost : public FakeHost {
  public:
   explicit LateHost(Nanos lateness) : lateness_(lateness) {}
-  bool real_time() const override { return true; }
-  Nanos real_now() const override { return wall_; }
-  void wait_until(Nanos t) override { wall_ = std::max(wall_, t + lateness_); }
+  void pace(Nanos t) override {
+    wall = std::max(wall, t + lateness_);
+    ++paces;
+  }
+  Nanos wall = 0;
+  int paces = 0;
 
  private:
   Nanos lateness_;
-  Nanos wall_ = 0;
 };
 
 // Numbers its frames 0, 1, 2, ... in both channels, so order and gaps show in the output.

@@ -10,6 +10,10 @@
 //                                  WebAssembly or Web Audio, says so in one line (the last as a
 //                                  notice, not an error); so do a page opened as a file and a
 //                                  program file cut short, before the setup
+//   node browser_test.js replay    real-time play from 362 s with ?record&frame-log, Space held 2 s
+//                                  in the credits, then L and Esc: the page's frame log equals the
+//                                  native renderer's --replay of the page's recording, music off
+//                                  and on
 // Environment: HALCYONE_BUILD_DIR (halcyone-render and halcyone.exe), HALCYONE_WEB_OUT (the page).
 // Exit status 77 (skipped) only where Chromium cannot start.
 'use strict';
@@ -184,6 +188,47 @@ async function realtime(browser, base) {
   check(page.errors.length === 0, 'no console error', page.errors.join('; '));
 }
 
+// What the page played is the virtual-time run: its recording replays natively to its frame log.
+async function replay(browser, base) {
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  for (const [name, keys] of [['music off', [['Digit2', '2'], ['Space', ' ']]],
+                              ['music on', [['Digit1', '1'], ['Digit4', '4']]]]) {
+    const page = await browser.open(`${base}index.html?start=362&record&frame-log`);
+    await page.waitFor("document.getElementById('console').textContent.includes('Select:')", 30000);
+    for (const [code, key] of keys) {
+      await page.key(code, key);
+      await sleep(300);
+    }
+    const inCredits = await page.waitFor(
+        'window.halcyone.state() && window.halcyone.state().call === 15 && ' +
+        'window.halcyone.state().seenMs > 368500', 90000, 100).then(() => true, () => false);
+    check(inCredits, `${name}: the page plays on to the credits`);
+    await page.keyEvent('keyDown', 'Space', ' ');
+    await sleep(2000);
+    await page.keyEvent('keyUp', 'Space', ' ');
+    await sleep(300);
+    await page.key('KeyL', 'l');
+    await sleep(300);
+    await page.key('Escape', 'Escape');
+    const ended = await page.waitFor("document.title === 'HALCYONE: ended'", 20000).then(() => true, () => false);
+    check(ended, `${name}: Esc ends the demo`);
+    const recording = await page.evaluate("document.getElementById('recording').textContent");
+    const log = await page.evaluate("document.getElementById('frame-log').textContent");
+    check(/^port .* 0x39$/m.test(recording) && /^end .* exit 0$/m.test(recording),
+          `${name}: the recording holds Space and the end by Esc`);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'halcyone-web-'));
+    fs.writeFileSync(path.join(dir, 'run.txt'), recording);
+    execFileSync(path.resolve(build, 'halcyone-render'),
+                 ['--replay', path.join(dir, 'run.txt'), '--frame-log', path.join(dir, 'frames.tsv')],
+                 {cwd: build, stdio: ['ignore', 'ignore', 'ignore']});
+    const expected = fs.readFileSync(path.join(dir, 'frames.tsv'), 'utf8');
+    fs.rmSync(dir, {recursive: true, force: true});
+    check(log.length > 0 && log === expected, `${name}: the page's frame log equals the native replay's`,
+          log === expected ? `${expected.split('\n').length - 2} refreshes` : firstDifference(expected, log));
+    check(page.errors.length === 0, `${name}: no console error`, page.errors.join('; '));
+  }
+}
+
 async function missingFiles(browser, base) {
   for (const file of ['halcyone.exe', 'halcyone.wasm', 'halcyone.js']) {
     const server = await serve(web, 0, [file]);
@@ -236,8 +281,8 @@ async function missingFiles(browser, base) {
 }
 
 (async () => {
-  if (mode !== 'render' && mode !== 'realtime') {
-    console.error('usage: node browser_test.js render|realtime');
+  if (mode !== 'render' && mode !== 'realtime' && mode !== 'replay') {
+    console.error('usage: node browser_test.js render|realtime|replay');
     process.exit(64);
   }
   for (const file of ['index.html', 'halcyone.js', 'halcyone.wasm', 'halcyone.exe']) {
@@ -248,7 +293,7 @@ async function missingFiles(browser, base) {
   }
   let browser;
   try {
-    browser = await Browser.launch(mode === 'realtime' ? ['--autoplay-policy=no-user-gesture-required'] : []);
+    browser = await Browser.launch(mode !== 'render' ? ['--autoplay-policy=no-user-gesture-required'] : []);
   } catch (error) {
     console.log(`SKIPPED: Chromium cannot start here (${error.message})`);
     process.exit(kSkipped);
@@ -258,6 +303,8 @@ async function missingFiles(browser, base) {
   try {
     if (mode === 'render') {
       await render(browser, base);
+    } else if (mode === 'replay') {
+      await replay(browser, base);
     } else {
       await realtime(browser, base);
       await missingFiles(browser, base);

@@ -177,6 +177,14 @@ class Page {
     await this.browser.send('Target.closeTarget', {targetId});
   }
 
+  // A key held down (keyDown), or let go (keyUp).
+  async keyEvent(type, code, key) {
+    const keyCode = key.length === 1 ? key.toUpperCase().charCodeAt(0) : (key === ' ' ? 32 : 0);
+    await this.send('Input.dispatchKeyEvent',
+                    {type, code, key, windowsVirtualKeyCode: keyCode,
+                     text: type === 'keyDown' && key.length === 1 ? key : undefined});
+  }
+
   async key(code, key) {
     const keyCode = key.length === 1 ? key.toUpperCase().charCodeAt(0) : 0;
     const common = {code, key, windowsVirtualKeyCode: keyCode};

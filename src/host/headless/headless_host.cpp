@@ -1,7 +1,5 @@
 #include "host/headless/headless_host.hpp"
 
-#include <zlib.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -26,13 +25,6 @@ namespace {
 constexpr std::uint8_t kEscScanCode = 1;
 constexpr std::uint8_t kGraphicsMode = 0x13;
 constexpr int kClosingCall = 15;
-
-std::string crc_hex(std::span<const std::uint8_t> bytes) {
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
-  char text[16];
-  std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc & 0xFFFFFFFFul));
-  return text;
-}
 
 std::string frame_name(std::int64_t frame, std::string_view extension) {
   char text[40];
@@ -88,9 +80,9 @@ std::optional<std::string> HeadlessHost::open_sinks() {
     if (!timeline_) return refuse("--timeline", options_.timeline, std::strerror(errno));
   }
   if (!options_.frame_log.empty()) {
-    frame_log_.open(frame_log_file_.write_path(), std::ios::binary | std::ios::trunc);
-    if (!frame_log_) return refuse("--frame-log", options_.frame_log, std::strerror(errno));
-    frame_log_ << "frame\tt\tcall\torder\trow\tscreen_crc\tdac_crc\n";
+    if (auto why = frame_log_.open(frame_log_file_.write_path())) {
+      return refuse("--frame-log", options_.frame_log, *why);
+    }
   }
   if (!options_.wav.empty()) {
     track_ = std::make_unique<AudioTrack>(wav_file_.write_path(), options_.wav);
@@ -108,7 +100,7 @@ std::optional<std::string> HeadlessHost::open_sinks() {
     video_in_pieces_ = true;
     remove_orphaned_pieces();
   } else if (!options_.video.empty()) {
-    video_ = std::make_unique<VideoSink>(options_.video, video_file_.write_path());
+    video_ = std::make_unique<VideoSink>(options_.video, options_.for_web, video_file_.write_path());
     if (auto error = video_->open()) return refuse("--video", options_.video, *error);
   }
   if (!options_.contact_sheet.empty()) sheet_ = std::make_unique<ContactSheet>();
@@ -141,8 +133,7 @@ std::optional<std::string> HeadlessHost::finish() {
     timeline_.close();
   }
   if (frame_log_.is_open()) {
-    frame_log_.flush();
-    check_stream(frame_log_, "--frame-log", options_.frame_log);
+    if (!frame_log_.finish()) output_failed("--frame-log", options_.frame_log, errno);
     frame_log_.close();
   }
   if (bar_) bar_->finish(last_time_);
@@ -222,8 +213,10 @@ void HeadlessHost::on_time(pc::Nanos now) {
   constexpr std::uint32_t kStepsPerBreath = 256;
   if (breathe_ && ++steps_ % kStepsPerBreath == 0) breathe_();
   press_esc_when_due(now);
+  ++step_;
   // Once only: the run unwinds from here and must not be stopped again on its way out.
   if (stopped_) return;
+  if (replay_) replay_step(now);
   if (const int signal_number = host::SignalWatch::pending(); signal_number != 0) {
     stop(128 + signal_number, "halcyone-render: interrupted");
   }
@@ -244,7 +237,48 @@ void HeadlessHost::console_write(std::string_view bytes) {
   check_stream(console_, "standard output", {});
 }
 
+void HeadlessHost::replay_step(pc::Nanos now) {
+  const auto& keys = replay_->port_keys;
+  for (; next_port_key_ < keys.size() && keys[next_port_key_].step <= step_; ++next_port_key_) {
+    const auto& key = keys[next_port_key_];
+    if (key.step != step_ || key.at != now) {
+      stop(1, "halcyone-render: the recording does not match this program (a key at step " +
+                  std::to_string(key.step) + ", " + recording::exact_seconds(key.at) + " s)");
+    }
+    if (pc_ != nullptr) pc_->push_scan_code(key.code);
+  }
+  const auto& end = replay_->end;
+  if (end && end->kind == recording::End::Kind::stop && !end->key_wait && end->step == step_) {
+    stop(end->status, {});
+  }
+}
+
+pc::Nanos HeadlessHost::key_arrival(pc::Nanos now) {
+  if (!replay_ || next_key_ == 0) return now;
+  return std::max(now, replay_->key_waits[next_key_ - 1].at);
+}
+
+bool HeadlessHost::open_audio(int rate) {
+  if (!replay_ || next_audio_open_ >= replay_->audio_opens.size()) return true;
+  const auto& open = replay_->audio_opens[next_audio_open_++];
+  return open.rate == rate && open.opened;
+}
+
+bool HeadlessHost::takes_sound() const {
+  // Before a recording's start nothing was heard.
+  if (replay_ && replay_->start && pc_ != nullptr && pc_->now() < *replay_->start) return false;
+  return track_ != nullptr;
+}
+
 pc::KeyPress HeadlessHost::wait_key() {
+  if (replay_) {
+    const auto& end = replay_->end;
+    if (end && end->key_wait && *end->key_wait == next_key_) stop(end->status, {});
+    if (next_key_ >= replay_->key_waits.size()) {
+      stop(2, "halcyone-render: the program waits for a key and the recording has none left");
+    }
+    return replay_->key_waits[next_key_++].key;
+  }
   if (next_key_ >= options_.keys.size()) {
     stop(2, "halcyone-render: the program waits for a key and --keys has none left");
   }
@@ -282,10 +316,9 @@ void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
       order = pc_->music_position().order.load(std::memory_order_relaxed);
       row = pc_->music_position().row.load(std::memory_order_relaxed);
     }
-    frame_log_ << frame.frame << '\t' << format_seconds(frame.time) << '\t' << call_ << '\t'
-               << order << '\t' << row << '\t' << crc_hex(frame.pixels) << '\t'
-               << crc_hex(frame.dac) << '\n';
-    check_stream(frame_log_, "--frame-log", options_.frame_log);
+    if (!frame_log_.refresh(frame, call_, order, row)) {
+      output_failed("--frame-log", options_.frame_log, errno);
+    }
   }
   if (frame.mode == kGraphicsMode && frame.frame % options_.every == 0) write_pictures(frame);
 }
@@ -312,6 +345,7 @@ std::optional<std::string> HeadlessHost::encode_video_in_pieces() {
   job.write_to = video_file_.write_path();
   job.stop_requested = [] { return host::SignalWatch::pending() != 0; };
   job.jobs = static_cast<std::size_t>(options_.jobs);
+  job.web = options_.for_web;
   const auto pieces = split_capture(first_picture_, pictures_, options_.jobs * kPiecesPerJob);
   if (progress_ != nullptr) {
     *progress_ << "halcyone-render: encoding " << options_.video << " in " << pieces.size()
@@ -341,7 +375,7 @@ void HeadlessHost::program_event(const pc::ProgramEvent& event) {
   }
   if (event.kind == Kind::enter) {
     call_ = event.call;
-    if (event.call == kClosingCall) {
+    if (event.call == kClosingCall && !replay_) {
       esc_at_ = now + options_.esc_after;
       press_esc_when_due(now);
       if (bar_) bar_->closing_started(now);
@@ -389,15 +423,33 @@ void HeadlessHost::write_timeline(const pc::ProgramEvent& event, pc::Nanos now, 
 int run_headless(const HeadlessOptions& options, const pc::Program& program, std::ostream& out,
                  std::ostream& err, std::function<void()> breathe) {
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+  std::optional<recording::Recording> replay;
+  pc::MachineProfile profile = options.profile;
+  if (!options.replay.empty()) {
+    std::ifstream in(options.replay, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+      err << "halcyone-render: --replay " << options.replay << ": " << std::strerror(errno) << '\n';
+      return kUsageStatus;
+    }
+    auto parsed = recording::parse(text);
+    if (!parsed.recording) {
+      err << "halcyone-render: --replay " << options.replay << ": " << parsed.error << '\n';
+      return kUsageStatus;
+    }
+    replay = std::move(parsed.recording);
+    profile = replay->profile;
+  }
   HeadlessHost host(options, out, &err, terminal);
   host.set_breather(std::move(breathe));
+  if (replay) host.replay(std::move(*replay));
   if (const auto error = host.open_sinks()) {
     err << "halcyone-render: " << *error << '\n';
     return kUsageStatus;
   }
   int status = 0;
   {
-    pc::Pc pc(options.profile, host);
+    pc::Pc pc(profile, host);
     host.attach(pc);
     status = program(pc);
   }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/capture/frame_log.hpp"
+#include "host/common/recording.hpp"
 #include "host/headless/audio_track.hpp"
 #include "host/headless/contact_sheet.hpp"
 #include "host/headless/headless_options.hpp"
@@ -41,12 +43,18 @@ class HeadlessHost final : public pc::Host {
   // Flushes the sinks; the reason when one could not be written.
   std::optional<std::string> finish();
 
+  // Replays a real-time run: its keys at their machine times and clock steps, its sound device's
+  // answers and its end, in place of the options' keys and Esc.
+  void replay(recording::Recording recording) { replay_ = std::move(recording); }
+
   void on_time(pc::Nanos now) override;
   void console_write(std::string_view bytes) override;
   pc::KeyPress wait_key() override;
+  pc::Nanos key_arrival(pc::Nanos now) override;
   bool takes_pictures() const override;
   void refresh(const pc::VgaSnapshot& frame) override;
-  bool takes_sound() const override { return track_ != nullptr; }
+  bool open_audio(int rate) override;
+  bool takes_sound() const override;
   void audio(std::span<const std::int16_t> samples, int rate) override;
   void program_event(const pc::ProgramEvent& event) override;
 
@@ -62,6 +70,7 @@ class HeadlessHost final : public pc::Host {
  private:
   [[noreturn]] void stop(int status, std::string message);
   void press_esc_when_due(pc::Nanos now);
+  void replay_step(pc::Nanos now);
   bool in_window(pc::Nanos t) const;
   void write_pictures(const pc::VgaSnapshot& frame);
   void write_timeline(const pc::ProgramEvent& event, pc::Nanos now, int order, int row);
@@ -86,7 +95,11 @@ class HeadlessHost final : public pc::Host {
   std::string stop_message_;
   OutputFile timeline_file_, frame_log_file_, wav_file_, video_file_, sheet_file_;
   std::ofstream timeline_;
-  std::ofstream frame_log_;
+  capture::FrameLog frame_log_;
+  std::optional<recording::Recording> replay_;
+  std::uint64_t step_ = 0;
+  std::size_t next_port_key_ = 0;
+  std::size_t next_audio_open_ = 0;
   std::string output_error_;  // the first failed write of an output, told as one line
   // The capture: the pictures from the first refresh inside the window on, and the audio laid on
   // their timeline.

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 
+#include "host/capture/frame_log.hpp"
+#include "host/common/seconds.hpp"
 #include "host/headless/video_sink.hpp"
 
 namespace halcyone {
@@ -25,39 +28,26 @@ std::optional<T> parse_number(std::string_view text, T least, T most) {
 
 }  // namespace
 
-std::optional<pc::Nanos> parse_seconds(std::string_view text) {
-  const auto dot = text.find('.');
-  const std::string_view whole = text.substr(0, dot);
-  const std::string_view fraction =
-      dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
-  if (whole.empty() || fraction.size() > 9) return std::nullopt;
-  if (dot != std::string_view::npos && fraction.empty()) return std::nullopt;
-  const auto seconds = parse_number<std::int64_t>(whole, 0, 1'000'000'000);
-  if (!seconds) return std::nullopt;
-  std::int64_t nanos = 0;
-  if (!fraction.empty()) {
-    const auto digits = parse_number<std::int64_t>(fraction, 0, 999'999'999);
-    if (!digits) return std::nullopt;
-    nanos = *digits;
-    for (std::size_t i = fraction.size(); i < 9; ++i) nanos *= 10;
-  }
-  return *seconds * 1'000'000'000 + nanos;
-}
+std::optional<pc::Nanos> parse_seconds(std::string_view text) { return host::parse_seconds(text); }
 
 pc::Nanos machine_time_limit(const HeadlessOptions& options) {
   return options.max_seconds.value_or(2 * (kSequenceBeforeCredits + options.esc_after));
 }
 
-std::string format_seconds(pc::Nanos t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(t / 1'000'000'000),
-                static_cast<long long>(t % 1'000'000'000 / 1'000));
-  return text;
+std::string format_seconds(pc::Nanos t) { return capture::format_seconds(t); }
+
+void make_paths_absolute(HeadlessOptions& options) {
+  for (std::string* path : {&options.timeline, &options.frame_log, &options.png_dir, &options.raw_dir,
+                            &options.video, &options.wav, &options.contact_sheet, &options.replay}) {
+    if (!path->empty()) *path = std::filesystem::absolute(*path).string();
+  }
 }
 
 std::string_view headless_usage() {
   return "usage: halcyone-render [options]\n"
-         "Runs halcyone.exe from the current directory on a simulated PC in virtual time.\n"
+         "Runs halcyone.exe from the current directory (or the installed one when there is\n"
+         "none) on a simulated PC in virtual time.\n"
+         "  --program FILE       the program file to run instead\n"
          "  --keys STRING        characters for the program's key waits, in order\n"
          "  --esc-after SECONDS  Esc this long after the last effect starts (default 20)\n"
          "  --low-kb N           free conventional memory in KB (0..620)\n"
@@ -74,12 +64,17 @@ std::string_view headless_usage() {
          "  --from S, --to S     refreshes from/to these machine seconds; --to ends the run\n"
          "  --video FILE         the refreshes and the music as a video through ffmpeg:\n"
          "                       FILE.mp4 is H.264, FILE.mkv lossless FFV1\n"
+         "  --for-web[=16:9]     the .mp4 for video sites: 60 frames a second, 2880 x 2160\n"
+         "                       (3840 x 2160 with black bars), H.264 high profile\n"
          "  --wav FILE           the music alone, in step with the video\n"
          "  --contact-sheet FILE a PNG with a thumbnail from the middle of every effect\n"
          "  --progress           a progress bar on standard error (default: on a terminal)\n"
+         "  --replay FILE        the keys, machine and end of a recording (halcyone.exe --record)\n"
+         "                       in place of --keys, --esc-after and the machine's options\n"
          "  --max-seconds S      stop with status 1 when machine time passes S\n"
          "                       (default: twice the whole demo)\n"
          "  --jobs N             encoders of the video side by side (default 6), each a piece\n"
+         "  --version            the version, then nothing else\n"
          "The exit status is the program's; 2 when it waits for a key that --keys lacks.\n";
 }
 
@@ -96,6 +91,10 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
       parsed.help = true;
       return parsed;
     }
+    if (name == "--version") {
+      parsed.version = true;
+      return parsed;
+    }
     if (name == "--no-xms") {
       options.profile.xms_present = false;
       options.run_args.emplace_back(name);
@@ -110,10 +109,15 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
       options.progress = true;
       continue;
     }
+    if (name == "--for-web" || name == "--for-web=4:3" || name == "--for-web=16:9") {
+      options.for_web = name == "--for-web=16:9" ? WebVideo::sixteen_nine : WebVideo::four_three;
+      continue;
+    }
     constexpr std::string_view kWithValue[] = {
         "--keys",      "--esc-after", "--low-kb", "--cpu",   "--display", "--xms-kb", "--timeline",
         "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to",
-        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs"};
+        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs", "--replay",
+        "--program"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue)) {
       return refuse(std::string(name) + ": unknown option");
     }
@@ -128,6 +132,14 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     }
     if (name == "--keys") {
       options.keys = value;
+    } else if (name == "--replay") {
+      if (value.empty()) return refuse(bad);
+      options.replay = value;
+      // A video's pieces render in a directory of their own.
+      std::error_code ec;
+      const auto absolute = std::filesystem::absolute(std::string(value), ec);
+      options.run_args.insert(options.run_args.end(),
+                              {std::string(name), ec ? std::string(value) : absolute.string()});
     } else if (name == "--esc-after" || name == "--from" || name == "--to" ||
                name == "--max-seconds") {
       const auto t = parse_seconds(value);
@@ -179,9 +191,9 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
     } else if (name == "--video") {
       if (!video_container(value)) return refuse(bad + ": the file must end in .mp4 or .mkv");
       options.video = value;
-    } else if (name == "--wav" || name == "--contact-sheet") {
+    } else if (name == "--wav" || name == "--contact-sheet" || name == "--program") {
       if (value.empty()) return refuse(bad);
-      (name == "--wav" ? options.wav : options.contact_sheet) = value;
+      (name == "--wav" ? options.wav : name == "--program" ? options.program : options.contact_sheet) = value;
     } else if (name == "--jobs") {
       const auto jobs = parse_number<int>(value, 1, 64);
       if (!jobs) return refuse(bad);
@@ -191,6 +203,9 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
       if (!every) return refuse(bad);
       options.every = *every;
     }
+  }
+  if (options.for_web != WebVideo::off && video_container(options.video) != VideoContainer::mp4) {
+    return refuse("--for-web: needs --video FILE.mp4");
   }
   if (options.from && options.to && *options.from > *options.to) {
     return refuse("--from is later than --to");

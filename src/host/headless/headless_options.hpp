@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/headless/web_video.hpp"
 #include "pc/costs.hpp"
 #include "pc/profile.hpp"
 
@@ -37,9 +38,18 @@ struct HeadlessOptions {
   // The options as given that shape the run itself (keys, Esc, the machine), for the renderers
   // of a video's pieces.
   std::vector<std::string> run_args;
+  // A recording of a real-time run (halcyone.exe --record): its machine, keys and end take the
+  // place of --keys, --esc-after and the machine's options.
+  std::string replay;
   // The file the program opens in the current directory; each piece's renderer gets a link to it.
   std::string program_file;
+  std::string program;  // --program: the program file to run in place of ./halcyone.exe
+  WebVideo for_web = WebVideo::off;  // --for-web: an .mp4 at 60 Hz and 2160 lines for video sites
 };
+
+// The files named relative to the current directory (the outputs and the recording), made
+// absolute, so that the run may go on in another.
+void make_paths_absolute(HeadlessOptions& options);
 
 // Effects 1 to 14 take about 368 machine seconds, with music or without; the credits then run
 // until Esc.
@@ -51,6 +61,7 @@ struct ParsedOptions {
   std::optional<HeadlessOptions> options;  // nothing on an error or a request for help
   std::string error;                       // why the command line was refused
   bool help = false;
+  bool version = false;
 };
 
 ParsedOptions parse_headless_options(std::span<const std::string_view> args);

@@ -146,12 +146,18 @@ std::string exact_seconds(pc::Nanos t) {
 }
 
 std::string concat_list(const std::vector<std::string>& paths,
-                        const std::vector<VideoPiece>& pieces) {
+                        const std::vector<VideoPiece>& pieces, WebVideo web) {
   std::string list;
   for (std::size_t k = 0; k < paths.size() && k < pieces.size(); ++k) {
     // The demuxer would otherwise take a piece's length from its container, a little long.
-    const pc::Nanos length = static_cast<pc::Nanos>(
-        static_cast<__int128>(pieces[k].count) * pc::kRefreshPeriodNum / pc::kRefreshPeriodDen);
+    const std::int64_t frames =
+        web_frames_before(pieces[k].first + pieces[k].count) - web_frames_before(pieces[k].first);
+    const pc::Nanos length =
+        web != WebVideo::off
+            ? static_cast<pc::Nanos>((static_cast<__int128>(frames) * 1'000'000'000 + kWebFrameRate / 2) /
+                                     kWebFrameRate)
+            : static_cast<pc::Nanos>(static_cast<__int128>(pieces[k].count) * pc::kRefreshPeriodNum /
+                                     pc::kRefreshPeriodDen);
     list += "file '" + paths[k] + "'\nduration " + exact_seconds(length) + "\n";
   }
   return list;
@@ -187,6 +193,9 @@ std::optional<std::string> encode_in_pieces(const PieceJob& job,
                 {"--jobs", "1", "--from", exact_seconds(pc::retrace_start(piece.first)), "--to",
                  exact_seconds(pc::retrace_start(piece.first + piece.count - 1)), "--video",
                  paths[k]});
+    if (job.web != WebVideo::off) {
+      args.emplace_back(job.web == WebVideo::sixteen_nine ? "--for-web=16:9" : "--for-web");
+    }
     return spawn_process(args, -1, logs[k], error, home.string());
   };
 
@@ -224,14 +233,15 @@ std::optional<std::string> encode_in_pieces(const PieceJob& job,
   const std::string list_path = (directory.path() / "pieces.txt").string();
   {
     std::ofstream list(list_path, std::ios::binary | std::ios::trunc);
-    list << concat_list(paths, pieces);
+    list << concat_list(paths, pieces, job.web);
     if (!list) return "cannot write the list of the video's pieces";
   }
   const std::string log = (directory.path() / "join.log").string();
   const std::string& target = job.write_to.empty() ? job.path : job.write_to;
   const pid_t muxer = spawn_process(
-      ffmpeg_mux_arguments(job.container, list_path, job.audio_path, target, true), -1, log,
-      error);
+      ffmpeg_mux_arguments(job.container, list_path, job.audio_path, target, true, job.web,
+                           job.web == WebVideo::off ? 0 : web_audio_offset(pieces.front().first)),
+      -1, log, error);
   if (muxer < 0) return error;
   if (wait_for(muxer) != 0) {
     const std::string why = last_line_of(log);

@@ -33,7 +33,7 @@ inline constexpr int kPiecesPerJob = 2;
 // The concat demuxer's list: each piece with its exact length, so that the next one starts on
 // the refresh it belongs to.
 std::string concat_list(const std::vector<std::string>& paths,
-                        const std::vector<VideoPiece>& pieces);
+                        const std::vector<VideoPiece>& pieces, WebVideo web = WebVideo::off);
 
 // Seconds with nine decimals, as --from and --to read them.
 std::string exact_seconds(pc::Nanos t);
@@ -48,6 +48,7 @@ struct PieceJob {
   std::string write_to;    // where it is made (by default `path`)
   std::function<bool()> stop_requested;
   std::size_t jobs = 1;  // pieces encoded at a time
+  WebVideo web = WebVideo::off;
 };
 
 // Removes the pieces directories in the temporary directory whose owner no longer runs (one

@@ -1,6 +1,7 @@
 #include "host/headless/video_sink.hpp"
 
 #include "host/headless/child_process.hpp"
+#include "host/headless/video_pieces.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -47,14 +48,20 @@ std::optional<VideoContainer> video_container(std::string_view path) {
 }
 
 std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
-                                                 const std::string& pictures_path) {
+                                                 const std::string& pictures_path, WebVideo web) {
+  const bool for_web = web != WebVideo::off && container == VideoContainer::mp4;
   std::vector<std::string> args = {
       "ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
       "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", "320x200",
       // The card's refresh rate exactly: the dot clock over the dots of one frame.
-      "-framerate", std::to_string(pc::kDotClockHz) + "/" + std::to_string(pc::kDotsPerFrame),
+      "-framerate",
+      for_web ? std::to_string(kWebFrameRate)
+              : std::to_string(pc::kDotClockHz) + "/" + std::to_string(pc::kDotsPerFrame),
       "-i", "pipe:0"};
-  if (container == VideoContainer::mp4) {
+  if (for_web) {
+    const auto web_args = web_video_arguments(web);
+    args.insert(args.end(), web_args.begin(), web_args.end());
+  } else if (container == VideoContainer::mp4) {
     // Whole blocks of 5 x 6, and square pixels stated so that no player stretches them again. The
     // quality is held by the rate factor; the ultrafast preset spends more bits on it (half as
     // many again as superfast) in half the time, and its pictures are closer to the pixels (a
@@ -79,17 +86,19 @@ std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
 std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
                                               const std::string& pictures_path,
                                               const std::string& audio_path,
-                                              const std::string& path, bool pieces) {
+                                              const std::string& path, bool pieces,
+                                              WebVideo web, pc::Nanos audio_offset) {
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error",
                                    "-y"};
   if (pieces) args.insert(args.end(), {"-f", "concat", "-safe", "0"});
-  args.insert(args.end(), {"-i", pictures_path, "-i", audio_path,
-                                   "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"});
+  args.insert(args.end(), {"-i", pictures_path});
+  if (audio_offset > 0) args.insert(args.end(), {"-ss", exact_seconds(audio_offset)});
+  args.insert(args.end(), {"-i", audio_path, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"});
   if (container == VideoContainer::mp4) {
     // AAC knows only a fixed set of rates, none of them a replay rate: 48 kHz, resampled on the
-    // same timeline.
-    args.insert(args.end(), {"-c:a", "aac", "-ar", "48000", "-b:a", "192k", "-movflags",
-                             "+faststart"});
+    // same timeline. Sites keep the sound they are given at 384 kbit/s.
+    args.insert(args.end(), {"-c:a", "aac", "-ar", "48000", "-b:a",
+                             web != WebVideo::off ? "384k" : "192k", "-movflags", "+faststart"});
   } else {
     args.insert(args.end(), {"-c:a", "flac"});
   }
@@ -141,8 +150,10 @@ void snapshot_bgr0(const pc::VgaSnapshot& frame, std::span<std::uint8_t> bgr0) {
   for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&bgr0[i * 4], &pixel_of[frame.pixels[i]], 4);
 }
 
-VideoSink::VideoSink(std::string path, std::string write_to)
-    : path_(std::move(path)), write_to_(write_to.empty() ? path_ : std::move(write_to)) {
+VideoSink::VideoSink(std::string path, WebVideo web, std::string write_to)
+    : path_(std::move(path)),
+      write_to_(write_to.empty() ? path_ : std::move(write_to)),
+      web_(web) {
   container_ = video_container(path_).value_or(VideoContainer::mp4);
 }
 
@@ -171,8 +182,8 @@ std::optional<std::string> VideoSink::open() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return "cannot make a pipe to ffmpeg";
   std::string error;
-  encoder_ = spawn_process(ffmpeg_encode_arguments(container_, pictures_path_), fds[0], log_path_,
-                          error);
+  encoder_ = spawn_process(ffmpeg_encode_arguments(container_, pictures_path_, web_), fds[0],
+                           log_path_, error);
   ::close(fds[0]);
   if (encoder_ < 0) {
     ::close(fds[1]);
@@ -189,21 +200,27 @@ std::optional<std::string> VideoSink::open() {
 
 void VideoSink::write(const pc::VgaSnapshot& frame) {
   if (pipe_ < 0) return;
+  if (first_ < 0) first_ = frame.frame;
+  // A web video shows each refresh at the 60 Hz moments that fall in it: none, once or twice.
+  const std::int64_t copies = web_ == WebVideo::off ? 1 : web_frames_of(frame.frame);
+  if (copies == 0) return;
   snapshot_bgr0(frame, picture_);
-  const std::uint8_t* at = picture_.data();
-  std::size_t left = picture_.size();
-  while (left > 0) {
-    const ssize_t n = ::write(pipe_, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // The encoder has gone; finish says why.
-      error_ = "ffmpeg stopped taking pictures";
-      ::close(pipe_);
-      pipe_ = -1;
-      return;
+  for (std::int64_t copy = 0; copy < copies && pipe_ >= 0; ++copy) {
+    const std::uint8_t* at = picture_.data();
+    std::size_t left = picture_.size();
+    while (left > 0) {
+      const ssize_t n = ::write(pipe_, at, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // The encoder has gone; finish says why.
+        error_ = "ffmpeg stopped taking pictures";
+        ::close(pipe_);
+        pipe_ = -1;
+        return;
+      }
+      at += n;
+      left -= static_cast<std::size_t>(n);
     }
-    at += n;
-    left -= static_cast<std::size_t>(n);
   }
 }
 
@@ -229,8 +246,9 @@ std::optional<std::string> VideoSink::finish(const std::string& audio_path) {
   if (error_.empty()) {
     std::string error;
     const pid_t muxer = spawn_process(
-        ffmpeg_mux_arguments(container_, pictures_path_, audio_path, write_to_), -1, log_path_,
-        error);
+        ffmpeg_mux_arguments(container_, pictures_path_, audio_path, write_to_, false, web_,
+                             web_ == WebVideo::off || first_ < 0 ? 0 : web_audio_offset(first_)),
+        -1, log_path_, error);
     if (muxer < 0) {
       error_ = error;
     } else if (wait_for(muxer) != 0) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/headless/output_files.hpp"
+#include "host/headless/web_video.hpp"
 #include "pc/vga.hpp"
 
 namespace halcyone {
@@ -34,12 +35,16 @@ inline constexpr int kVideoHeight = 1200;  // 200 x 6
 // The arguments of the two ffmpeg runs: pictures from standard input into `pictures_path`, then
 // those pictures and the WAV at `audio_path` into `path`. With `pieces`, `pictures_path` is a
 // concat demuxer's list of pictures files to be joined.
+// A web video (an .mp4) takes its pictures at 60 a second, and its sound from `audio_offset` on.
 std::vector<std::string> ffmpeg_encode_arguments(VideoContainer container,
-                                                 const std::string& pictures_path);
+                                                 const std::string& pictures_path,
+                                                 WebVideo web = WebVideo::off);
 std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
                                               const std::string& pictures_path,
                                               const std::string& audio_path,
-                                              const std::string& path, bool pieces = false);
+                                              const std::string& path, bool pieces = false,
+                                              WebVideo web = WebVideo::off,
+                                              pc::Nanos audio_offset = 0);
 
 // Mode 13h refreshes as 320 x 200 RGB, each 6-bit DAC value widened as (v << 2) | (v >> 4); any
 // other mode as black (text mode is on the console, not in the picture).
@@ -50,7 +55,7 @@ void snapshot_bgr0(const pc::VgaSnapshot& frame, std::span<std::uint8_t> bgr0);
 class VideoSink {
  public:
   // Made at `write_to` (by default `path`), told as `path`.
-  explicit VideoSink(std::string path, std::string write_to = {});
+  explicit VideoSink(std::string path, WebVideo web = WebVideo::off, std::string write_to = {});
   ~VideoSink();
   VideoSink(const VideoSink&) = delete;
   VideoSink& operator=(const VideoSink&) = delete;
@@ -70,6 +75,8 @@ class VideoSink {
   std::string path_;
   std::string write_to_;
   VideoContainer container_ = VideoContainer::mp4;
+  WebVideo web_ = WebVideo::off;
+  std::int64_t first_ = -1;  // the first refresh written
   SideFile pictures_;
   std::string pictures_path_;
   std::string log_path_;

@@ -14,13 +14,6 @@ int audio_buffer_frames(int rate) {
   return frames;
 }
 
-void UnderrunMeter::callback(Clock::time_point start, Clock::time_point end) {
-  const bool slow = end - start > buffer_;
-  const bool late = last_start_ && start - *last_start_ > 3 * buffer_;
-  last_start_ = start;
-  if (slow || late) underruns_.fetch_add(1, std::memory_order_relaxed);
-}
-
 AudioOutput::~AudioOutput() { shutdown(); }
 
 bool AudioOutput::probe() {
@@ -38,30 +31,25 @@ bool AudioOutput::probe() {
   return true;
 }
 
-bool AudioOutput::open(int rate, pc::AudioSource* source) {
+bool AudioOutput::open(int rate, realtime::AudioRing* ring) {
   const std::lock_guard lock(mutex_);
-  if (shut_ || rate <= 0 || source == nullptr) return false;
+  if (shut_ || rate <= 0 || ring == nullptr) return false;
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;
-    past_underruns_ += meter_->underruns();
   }
-  const int frames = audio_buffer_frames(rate);
   SDL_AudioSpec want{};
   want.freq = rate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = static_cast<Uint16>(frames);
+  want.samples = static_cast<Uint16>(audio_buffer_frames(rate));
   want.callback = &AudioOutput::callback;
   want.userdata = this;
-  // Set before the device's thread starts; it reads them from then on, until the close.
-  source_ = source;
-  meter_.emplace(std::chrono::duration_cast<UnderrunMeter::Clock::duration>(
-      std::chrono::nanoseconds(std::int64_t{frames} * 1'000'000'000 / rate)));
+  // Set before the device's thread starts; it reads it from then on, until the close.
+  ring_ = ring;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device_ == 0) {
-    source_ = nullptr;
-    meter_.reset();
+    ring_ = nullptr;
     return false;
   }
   SDL_PauseAudioDevice(device_, 0);
@@ -73,9 +61,7 @@ void AudioOutput::close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);  // waits for a callback in progress
   device_ = 0;
-  past_underruns_ += meter_->underruns();
-  meter_.reset();
-  source_ = nullptr;
+  ring_ = nullptr;
 }
 
 void AudioOutput::shutdown() {
@@ -84,18 +70,10 @@ void AudioOutput::shutdown() {
   shut_ = true;
 }
 
-std::int64_t AudioOutput::underruns() const {
-  const std::lock_guard lock(mutex_);
-  return past_underruns_.load() + (meter_ ? meter_->underruns() : 0);
-}
-
 void AudioOutput::callback(void* self, Uint8* stream, int len) {
   auto* out = static_cast<AudioOutput*>(self);
-  const auto start = UnderrunMeter::Clock::now();
   const auto samples = static_cast<std::size_t>(len) / sizeof(std::int16_t);
-  out->source_->render(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(stream), samples));
-  out->frames_.fetch_add(static_cast<std::int64_t>(samples / 2), std::memory_order_relaxed);
-  out->meter_->callback(start, UnderrunMeter::Clock::now());
+  out->ring_->pull(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(stream), samples));
 }
 
 }  // namespace halcyone::sdl

@@ -1,37 +1,24 @@
 #pragma once
 // The sound card's output: an SDL audio device at the replay rate, stereo 16-bit, with a buffer
-// of about 20 ms for tight sync; the player renders straight into it from SDL's callback.
+// of about 20 ms. Its callback takes what the program's thread rendered and queued in the ring;
+// each buffer it takes tells the pacing clock where the sound is.
 #include <SDL_audio.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 
-#include "pc/sound.hpp"
+#include "host/realtime/audio_ring.hpp"
+#include "pc/costs.hpp"
 
 namespace halcyone::sdl {
 
 // Buffer frames for about 20 ms at `rate`: the nearest power of two, which every driver takes.
 int audio_buffer_frames(int rate);
-
-// Tells when the device must have run dry, from the times of the callbacks alone: a buffer took
-// longer to render than it lasts, or a callback came more than three buffers after the one
-// before (the device holds no more than that).
-class UnderrunMeter {
- public:
-  using Clock = std::chrono::steady_clock;
-  explicit UnderrunMeter(Clock::duration buffer = {}) : buffer_(buffer) {}
-  // One callback, from its start to the end of its rendering. Callback thread only.
-  void callback(Clock::time_point start, Clock::time_point end);
-  std::int64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
-
- private:
-  Clock::duration buffer_;
-  std::optional<Clock::time_point> last_start_;
-  std::atomic<std::int64_t> underruns_{0};
-};
+// How far machine time runs ahead of the sound heard: three buffers at the slowest rate and room
+// for a busy machine, so that the device always finds its next buffer queued.
+inline constexpr pc::Nanos kAudioLead = 90'000'000;
+// The ring holds twice that at the highest rate.
+inline constexpr std::size_t kAudioRingFrames = 8'192;
 
 class AudioOutput {
  public:
@@ -43,28 +30,21 @@ class AudioOutput {
   // Whether an output device can be opened at all (SDL's audio must be initialised).
   static bool probe();
 
-  // Opens the device at `rate` and starts pulling from `source`; SDL converts to whatever the
+  // Opens the device at `rate` and starts taking from `ring`; SDL converts to whatever the
   // device takes. False when no device opens (or after shutdown).
-  bool open(int rate, pc::AudioSource* source);
-  // Stops the callback; once this returns, the source is no longer called.
+  bool open(int rate, realtime::AudioRing* ring);
+  // Stops the callback; once this returns, the ring is no longer read.
   void close();
   // Closes and refuses every later open: the run is ending.
   void shutdown();
 
-  std::int64_t underruns() const;
-  // Frames handed to the device so far, over all openings.
-  std::int64_t frames_rendered() const { return frames_.load(std::memory_order_relaxed); }
-
  private:
   static void callback(void* self, Uint8* stream, int len);
 
-  mutable std::mutex mutex_;  // open and close come from the program thread and the main thread
+  std::mutex mutex_;  // open and close come from the program thread and the main thread
   SDL_AudioDeviceID device_ = 0;
   bool shut_ = false;
-  pc::AudioSource* source_ = nullptr;
-  std::optional<UnderrunMeter> meter_;
-  std::atomic<std::int64_t> past_underruns_{0};
-  std::atomic<std::int64_t> frames_{0};
+  realtime::AudioRing* ring_ = nullptr;
 };
 
 }  // namespace halcyone::sdl

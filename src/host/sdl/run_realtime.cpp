@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,7 +35,14 @@ constexpr std::uint8_t kVgaColourDisplay = 8;
 constexpr int kWindowClosedStatus = 0;
 constexpr int kInterruptStatus = 128 + SIGINT;
 constexpr int kFailureStatus = 1;
+constexpr int kUsageStatus = 64;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
+
+pc::Nanos steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // A message of the host's own, on a line of its own.
 void say(ConsoleLine& console, const std::string& line) {
@@ -61,10 +70,11 @@ bool quietly(Probe probe) {
 // Everything the main thread does while the program runs.
 class MainLoop {
  public:
-  MainLoop(pc::Pc& pc, StopControl& stop, host::SignalWatch& signals, AudioOutput& audio,
-           ConsoleLine& console, bool video, Uint32 wake_event, const std::atomic<int>& wanted_mode,
-           const std::atomic<bool>& finished)
-      : pc_(pc),
+  MainLoop(realtime::RealTimeHost& host, StopControl& stop, host::SignalWatch& signals,
+           AudioOutput& audio, ConsoleLine& console, bool video, Uint32 wake_event,
+           const std::atomic<int>& wanted_mode, const std::atomic<bool>& finished,
+           std::ofstream* presentation_log, bool later_start)
+      : host_(host),
         console_(console),
         stop_(stop),
         signals_(signals),
@@ -72,11 +82,18 @@ class MainLoop {
         video_(video),
         wake_event_(wake_event),
         wanted_mode_(wanted_mode),
-        finished_(finished) {}
+        finished_(finished),
+        presentation_log_(presentation_log),
+        later_start_(later_start) {}
 
   void run() {
     while (!finished_.load()) {
       if (const int signal = signals_.pending()) stop_now(128 + signal);
+      if (later_start_ && host_.live()) {
+        later_start_ = false;
+        say(console_, "halcyone: playing on in real time from " +
+                          std::to_string(host_.clock().now() / 1'000'000'000) + " s");
+      }
       follow_mode();
       if (!display_) {
         wait_idle();
@@ -85,14 +102,20 @@ class MainLoop {
       SDL_Event event;
       while (display_ && SDL_PollEvent(&event)) handle(event);
       if (!display_) continue;
-      *shown_ = pc_.vga().latest();
-      if (display_->draw(*shown_)) {
-        display_->present();
-        pace();
-      } else {
-        // Nothing new to show: wait a refresh for events instead of presenting the same picture.
-        if (SDL_WaitEventTimeout(&event, 1000 / display_->refresh_hz()) != 0) handle(event);
-        last_frame_ = std::chrono::steady_clock::now();
+      // The latest refresh that is due on the pacing clock: the program runs a little ahead.
+      const bool due = host_.take_picture(*shown_);
+      if (due || redraw_) {
+        redraw_ = false;
+        if (display_->draw(*shown_)) {
+          display_->present();
+          if (due) log_presented();
+          pace();
+          continue;
+        }
+      }
+      // Nothing new to show: wait for events a quarter of a refresh, then look again.
+      if (SDL_WaitEventTimeout(&event, std::max(1, 250 / display_->refresh_hz())) != 0) {
+        handle(event);
       }
     }
   }
@@ -109,6 +132,12 @@ class MainLoop {
   void close() { display_.reset(); }
 
  private:
+  void log_presented() {
+    if (presentation_log_ == nullptr) return;
+    *presentation_log_ << steady_ns() << '\t' << shown_->frame << '\t' << shown_->time << '\t'
+                       << host_.clock().now() << '\n';
+  }
+
   void follow_mode() {
     const bool want = video_ && !stopping_ && wanted_mode_.load() == kGraphicsMode;
     if (want && !display_) {
@@ -119,6 +148,7 @@ class MainLoop {
         stop_now(kFailureStatus);
       }
       last_frame_ = std::chrono::steady_clock::now();
+      redraw_ = true;
     } else if (!want && display_) {
       display_.reset();
     }
@@ -150,11 +180,15 @@ class MainLoop {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) stop_now(kWindowClosedStatus);
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && display_) display_->invalidate();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && display_) {
+          display_->invalidate();
+          redraw_ = true;
+        }
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         if (display_) display_->rebuild();
+        redraw_ = true;
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
@@ -169,7 +203,7 @@ class MainLoop {
     const KeyAction action = keys_.on_key(event);
     switch (action.kind) {
       case KeyAction::Kind::port:
-        for (const std::uint8_t byte : action.bytes) pc_.push_scan_code(byte);
+        for (const std::uint8_t byte : action.bytes) host_.key_event(byte);
         break;
       case KeyAction::Kind::fullscreen:
         if (display_) display_->toggle_fullscreen();
@@ -198,7 +232,7 @@ class MainLoop {
     }
   }
 
-  pc::Pc& pc_;
+  realtime::RealTimeHost& host_;
   ConsoleLine& console_;
   StopControl& stop_;
   host::SignalWatch& signals_;
@@ -213,11 +247,14 @@ class MainLoop {
   WindowKeys keys_;
   std::chrono::steady_clock::time_point last_frame_{};
   bool stopping_ = false;
+  bool redraw_ = false;  // the window needs the shown picture again
+  std::ofstream* presentation_log_;
+  bool later_start_;
 };
 
 }  // namespace
 
-int run_realtime(const pc::Program& program) {
+int run_realtime(const pc::Program& program, const WindowOptions& options) {
   host::SignalWatch signals;  // first: a Ctrl+C during the start-up ends the run cleanly as well
   Terminal terminal(STDIN_FILENO);
   signals.set_terminal(STDIN_FILENO, terminal.saved(), terminal.raw_modes());
@@ -257,12 +294,28 @@ int run_realtime(const pc::Program& program) {
   };
 
   AudioOutput audio;
-  SdlHost host({stop, clock, keys, console,
-                [&](std::uint8_t mode) {
-                  wanted_mode.store(mode);
-                  wake_main();
-                },
-                sound ? &audio : nullptr});
+  SdlSurroundings surroundings({stop, keys, console,
+                                [&](std::uint8_t mode) {
+                                  wanted_mode.store(mode);
+                                  wake_main();
+                                },
+                                sound ? &audio : nullptr});
+  realtime::RealTimeHost host(surroundings, clock, kAudioLead, kAudioRingFrames, options.run);
+  std::ofstream presentation_log;
+  std::optional<std::string> refused = host.open_outputs(profile);
+  if (!refused && !options.presentation_log.empty()) {
+    presentation_log.open(options.presentation_log, std::ios::binary | std::ios::trunc);
+    if (!presentation_log) {
+      refused = "--presentation-log " + options.presentation_log + ": " + std::strerror(errno);
+    }
+  }
+  if (refused) {
+    SDL_Quit();
+    signals.set_terminal(-1, nullptr);
+    terminal.restore();
+    say(console, "halcyone: " + *refused);
+    return kUsageStatus;
+  }
 
   int status = 0;
   std::string message;
@@ -270,7 +323,10 @@ int run_realtime(const pc::Program& program) {
     pc::Pc pc(profile, host);
     // Started from another directory, the program still reads its data from its own file.
     pc.files().set_fallback("halcyone.exe", "/proc/self/exe");
-    MainLoop loop(pc, stop, signals, audio, console, video, wake_event, wanted_mode, finished);
+    host.attach(&pc);
+    MainLoop loop(host, stop, signals, audio, console, video, wake_event, wanted_mode, finished,
+                  presentation_log.is_open() ? &presentation_log : nullptr,
+                  options.run.start.has_value());
     std::thread worker([&] {
       try {
         host.start_clock();
@@ -304,8 +360,13 @@ int run_realtime(const pc::Program& program) {
     worker.join();
     loop.close();
     audio.shutdown();
+    host.attach(nullptr);
   }
-  const std::int64_t underruns = audio.underruns();
+  if (const auto error = host.finish()) {
+    if (message.empty()) message = "halcyone: " + *error;
+    if (status == 0) status = kFailureStatus;
+  }
+  const std::int64_t underruns = host.audio_ring().underruns();
   SDL_Quit();
   signals.set_terminal(-1, nullptr);
   terminal.restore();

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "host/realtime/real_time_clock.hpp"
+#include "host/realtime/pacing_clock.hpp"
 
 namespace halcyone::sdl {
 

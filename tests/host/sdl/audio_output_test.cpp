@@ -10,7 +10,6 @@ namespace halcyone::sdl {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = UnderrunMeter::Clock;
 
 TEST(AudioBuffer, AboutTwentyMilliseconds) {
   struct Case {
@@ -20,42 +19,15 @@ TEST(AudioBuffer, AboutTwentyMilliseconds) {
   for (const Case& c : cases) EXPECT_EQ(audio_buffer_frames(c.rate), c.frames) << c.rate;
 }
 
-TEST(UnderrunMeter, CountsSlowRendersAndLateCallbacks) {
-  struct Case {
-    const char* what;
-    std::vector<std::pair<int, int>> callbacks;  // start and render time, ms
-    std::int64_t underruns;
-  };
-  const Case cases[] = {
-      {"steady", {{0, 1}, {20, 1}, {40, 2}, {60, 1}}, 0},
-      {"bursts the device asks for", {{0, 1}, {2, 1}, {55, 1}, {57, 1}}, 0},
-      {"a render longer than its buffer", {{0, 1}, {20, 21}, {41, 1}}, 1},
-      {"a callback three buffers late", {{0, 1}, {20, 1}, {81, 1}, {101, 1}}, 1},
-  };
-  for (const Case& c : cases) {
-    UnderrunMeter meter(20ms);
-    const Clock::time_point t0{};
-    for (const auto& [start, render] : c.callbacks) {
-      meter.callback(t0 + std::chrono::milliseconds(start),
-                     t0 + std::chrono::milliseconds(start + render));
-    }
-    EXPECT_EQ(meter.underruns(), c.underruns) << c.what;
-  }
-}
-
-// Counts what it is asked for; silence otherwise.
-class CountingSource final : public pc::AudioSource {
+// The steady clock, for a ring on a real device.
+class SteadyTime final : public realtime::TimeSource {
  public:
-  void render(std::span<std::int16_t> out) override {
-    for (auto& s : out) s = 0;
-    if (out.size() % 2 != 0) odd.store(true);
-    if (std::this_thread::get_id() == caller) foreign.store(false);
-    calls.fetch_add(1);
+  pc::Nanos steady_now() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
   }
-  std::atomic<int> calls{0};
-  std::atomic<bool> odd{false};
-  std::atomic<bool> foreign{true};
-  std::thread::id caller = std::this_thread::get_id();
+  bool sleep_until(pc::Nanos) override { return false; }
 };
 
 class AudioOutputTest : public ::testing::Test {
@@ -68,35 +40,41 @@ class AudioOutputTest : public ::testing::Test {
 };
 
 bool wait_for(const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (!done()) {
-    if (Clock::now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(5ms);
   }
   return true;
 }
 
-TEST_F(AudioOutputTest, PullsStereoFromTheSourceUntilClosed) {
+// SDL's own thread takes what the ring holds, a buffer at a time, and tells the clock so.
+TEST_F(AudioOutputTest, TakesFromTheRingUntilClosed) {
   EXPECT_TRUE(AudioOutput::probe());
-  CountingSource source;
+  SteadyTime time;
+  realtime::PacingClock clock(time, kAudioLead);
+  realtime::AudioRing ring(clock, time, kAudioRingFrames);
+  ring.open(22'000);
+  const std::vector<std::int16_t> chunk(2 * 2'048, 7);
+  ring.push(chunk, 93'000'000);
   AudioOutput out;
-  ASSERT_TRUE(out.open(22'000, &source));
-  ASSERT_TRUE(wait_for([&] { return source.calls.load() >= 3; }));
+  ASSERT_TRUE(out.open(22'000, &ring));
+  ASSERT_TRUE(wait_for([&] { return ring.frames_played() >= 3 * 512; }));
+  EXPECT_TRUE(clock.audio_master());
   out.close();
-  const int calls = source.calls.load();
+  const std::int64_t played = ring.frames_played();
   std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(source.calls.load(), calls);
-  EXPECT_FALSE(source.odd.load());
-  EXPECT_TRUE(source.foreign.load());  // SDL's own thread, not the caller's
-  EXPECT_GE(out.frames_rendered(), 3 * 512);
+  EXPECT_EQ(ring.frames_played(), played);
 }
 
 TEST_F(AudioOutputTest, ShutdownRefusesLaterOpens) {
-  CountingSource source;
+  SteadyTime time;
+  realtime::PacingClock clock(time, kAudioLead);
+  realtime::AudioRing ring(clock, time, kAudioRingFrames);
   AudioOutput out;
-  ASSERT_TRUE(out.open(14'000, &source));
+  ASSERT_TRUE(out.open(14'000, &ring));
   out.shutdown();
-  EXPECT_FALSE(out.open(14'000, &source));
+  EXPECT_FALSE(out.open(14'000, &ring));
   EXPECT_FALSE(AudioOutput().open(22'000, nullptr));
 }
 

@@ -48,38 +48,42 @@ class SdlHostTest : public ::testing::Test {
   KeyReader keys{keys_in.fd[0], false, stop.wake_fd()};
   ConsoleLine line{console.fd[1]};
   std::vector<int> modes;
-  SdlHost host{{stop, clock, keys, line, [this](std::uint8_t m) { modes.push_back(m); }, nullptr}};
+  SdlSurroundings surroundings{{stop, keys, line, [this](std::uint8_t m) { modes.push_back(m); },
+                                nullptr}};
+  realtime::RealTimeHost host{surroundings, clock, kAudioLead, kAudioRingFrames};
   std::thread stopper;
 };
 
-TEST_F(SdlHostTest, WaitsOnTheWallClockWithoutSpinning) {
-  EXPECT_TRUE(host.real_time());
-  const pc::Nanos until = host.real_now() + 200 * kMs;
+TEST_F(SdlHostTest, PacesOnTheWallClockWithoutSpinning) {
+  host.start_clock();
+  const pc::Nanos until = host.clock().now() + 200 * kMs;
   const pc::Nanos cpu = thread_cpu_ns();
-  host.wait_until(until);
-  EXPECT_GE(host.real_now(), until);
-  EXPECT_LT(host.real_now(), until + 100 * kMs);
+  host.pace(until);
+  EXPECT_GE(host.clock().now(), until - realtime::PacingClock::kSteadyLead);
+  EXPECT_LT(host.clock().now(), until + 100 * kMs);
   EXPECT_LT(thread_cpu_ns() - cpu, 20 * kMs);
-  host.wait_until(0);  // long past: no wait
+  host.pace(0);  // long past: no wait
 }
 
-TEST_F(SdlHostTest, StopEndsAWaitAtOnceAndIsThrownOnce) {
+TEST_F(SdlHostTest, StopEndsAWaitAtOnceAndIsThrownOnceByTheNextStep) {
+  host.start_clock();
   stop_later(143, 50ms);
-  const pc::Nanos start = host.real_now();
+  const pc::Nanos start = host.clock().now();
+  host.pace(start + 10'000 * kMs);
+  EXPECT_LT(host.clock().now() - start, 1'000 * kMs);
   try {
-    host.wait_until(start + 10'000 * kMs);
+    host.on_time(0);
     FAIL() << "no stop";
   } catch (const pc::HostStop& s) {
     EXPECT_EQ(s.status, 143);
   }
-  EXPECT_LT(host.real_now() - start, 1'000 * kMs);
   ASSERT_TRUE(host.stop_thrown());
   EXPECT_EQ(host.stop_thrown()->status, 143);
   // The program's clean-up runs on: no second throw, no more sleeping.
-  const pc::Nanos later = host.real_now();
+  const pc::Nanos later = host.clock().now();
   EXPECT_NO_THROW(host.on_time(0));
-  EXPECT_NO_THROW(host.wait_until(later + 5'000 * kMs));
-  EXPECT_LT(host.real_now() - later, 1'000 * kMs);
+  host.pace(later + 5'000 * kMs);
+  EXPECT_LT(host.clock().now() - later, 1'000 * kMs);
 }
 
 TEST_F(SdlHostTest, ClockStepsSeeAStop) {
@@ -101,7 +105,6 @@ TEST_F(SdlHostTest, KeysUntilTheInputEnds) {
     FAIL() << "no end";
   } catch (const pc::HostStop& s) {
     EXPECT_EQ(s.status, 2);
-    EXPECT_NE(s.message.find("standard input"), std::string::npos);
   }
   ASSERT_TRUE(host.stop_thrown());
   EXPECT_EQ(host.stop_thrown()->status, 2);
@@ -127,8 +130,8 @@ TEST_F(SdlHostTest, ConsoleBytesModesAndNoSoundDevice) {
   host.video_mode_changed(0x13);  // at the start of a line: nothing to end
   host.video_mode_changed(0x03);
   EXPECT_EQ(modes, (std::vector<int>{0x13, 0x03}));
-  EXPECT_TRUE(host.pulls_audio());
-  EXPECT_FALSE(host.open_audio(22'000, nullptr));
+  EXPECT_FALSE(host.open_audio(22'000));
+  EXPECT_FALSE(host.takes_sound());
   host.close_audio();
 }
 

@@ -35,9 +35,9 @@ class FakePage final : public BrowserPage {
     cursor = {row, column};
   }
   void show_mode(std::uint8_t m) override { modes.push_back(m); }
-  bool open_audio(int rate, pc::AudioSource* source) override {
+  bool open_audio(int rate, realtime::AudioRing&) override {
     opened_rate = rate;
-    return source != nullptr && audio;
+    return audio;
   }
   void close_audio() override { ++closes; }
 
@@ -52,19 +52,24 @@ class FakePage final : public BrowserPage {
 struct Machine {
   FakePage page;
   PageTime time;
-  WebHost host{page, time};
+  WebSurroundings surroundings{page, time};
+  realtime::RealTimeHost host{surroundings, time, kPageAudioLead, kPageAudioRingFrames};
   pc::Pc pc{pc::MachineProfile{}, host};
-  Machine() { host.attach(&pc); }
+  Machine() {
+    surroundings.attach(&host);
+    host.attach(&pc);
+    host.start_clock();
+  }
 };
 
-TEST(WebHost, TextModeKeysReachTheBiosWaitInOrderAndItSleepsUntilOneComes) {
+TEST(WebSurroundings, TextModeKeysReachTheBiosWaitInOrderAndItSleepsUntilOneComes) {
   Machine m;
-  m.host.key("ShiftLeft", "Shift", true);  // not a key of its own for the BIOS
-  m.host.key("Digit1", "1", true);
-  m.host.key("Digit1", "1", false);
+  m.surroundings.key("ShiftLeft", "Shift", true);  // not a key of its own for the BIOS
+  m.surroundings.key("Digit1", "1", true);
+  m.surroundings.key("Digit1", "1", false);
   int polls = 0;
   m.time.during_sleep = [&] {
-    if (++polls == 3) m.host.key("Numpad4", "4", true);
+    if (++polls == 3) m.surroundings.key("Numpad4", "4", true);
   };
   const auto first = m.pc.bios_wait_key();
   EXPECT_EQ(first.ascii, '1');
@@ -75,29 +80,34 @@ TEST(WebHost, TextModeKeysReachTheBiosWaitInOrderAndItSleepsUntilOneComes) {
   EXPECT_EQ(second.scan, 0x4B);
   EXPECT_EQ(polls, 3);
   // Machine time ran on through the wait, as the PC's timer does.
-  EXPECT_EQ(m.host.real_now(), 3 * WebHost::kKeyPoll);
+  EXPECT_EQ(m.pc.now(), 3 * WebSurroundings::kKeyPoll);
 }
 
-TEST(WebHost, GraphicsKeysReachTheKeyboardControllerAsPressAndRelease) {
+TEST(WebSurroundings, GraphicsKeysReachTheKeyboardControllerAsPressAndRelease) {
   Machine m;
   m.pc.bios_set_video_mode(0x13);
   EXPECT_EQ(m.page.modes, std::vector<int>{0x13});
-  m.host.key("Escape", "Escape", true);
+  // Each key reaches the controller at the next step of the clock.
+  m.surroundings.key("Escape", "Escape", true);
+  m.pc.spend(1);
   EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0x01);
-  m.host.key("Escape", "Escape", false);
+  m.surroundings.key("Escape", "Escape", false);
+  m.pc.spend(1);
   EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0x81);
-  m.host.key("ArrowUp", "ArrowUp", true);
+  m.surroundings.key("ArrowUp", "ArrowUp", true);
+  m.pc.spend(1);
   EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0xE0);  // the controller keeps every code until read
   EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0x48);
-  m.host.key("Space", " ", true);
+  m.surroundings.key("Space", " ", true);
+  m.pc.spend(1);
   EXPECT_EQ(m.pc.in8(pc::kKeyboardDataPort), 0x39);
   // Nothing of it waits for the BIOS when the text mode comes back.
   m.pc.bios_set_video_mode(0x03);
-  m.host.key("KeyL", "l", true);
+  m.surroundings.key("KeyL", "l", true);
   EXPECT_EQ(m.pc.bios_wait_key().ascii, 'l');
 }
 
-TEST(WebHost, TheConsoleIsThePagesTextScreenAndTheModeClearsIt) {
+TEST(WebSurroundings, TheConsoleIsThePagesTextScreenAndTheModeClearsIt) {
   Machine m;
   m.pc.dos_print("\r\nSelect: $never shown");
   EXPECT_EQ(m.page.text.substr(81, 8), "Select: ");
@@ -109,7 +119,7 @@ TEST(WebHost, TheConsoleIsThePagesTextScreenAndTheModeClearsIt) {
   EXPECT_EQ(m.page.cursor, std::make_pair(0, 0));
 }
 
-TEST(WebHost, TheMusicOpensOnThePageAtTheReplayRate) {
+TEST(WebSurroundings, TheMusicOpensOnThePageAtTheReplayRate) {
   Machine m;
   struct Silence final : pc::AudioSource {
     void render(std::span<std::int16_t> out) override { std::fill(out.begin(), out.end(), 0); }
@@ -122,15 +132,16 @@ TEST(WebHost, TheMusicOpensOnThePageAtTheReplayRate) {
   EXPECT_FALSE(m.pc.open_audio(10'000, &source));
 }
 
-TEST(WebHost, BackToBackRetraceWaitsMeetOneWindowThoughTheBrowserWakesLate) {
+TEST(WebSurroundings, BackToBackRetraceWaitsMeetTheirWindowsThoughTheBrowserWakesLate) {
   Machine m;
-  m.time.during_sleep = [&] { m.time.pass(1'500'000); };
+  m.time.during_sleep = [&] { m.time.pass(5'500'000); };  // far past the 64 us window
   const auto wait_retrace = [&] {
     while ((m.pc.in8(pc::kInputStatusPort) & pc::kRetraceBit) == 0) {
     }
   };
   for (int step = 0; step < 10; ++step) {
     wait_retrace();
+    EXPECT_EQ(m.pc.now(), pc::retrace_start(step)) << step;  // never moved by a late wake
     const auto refresh = m.pc.refreshes();
     wait_retrace();
     wait_retrace();
@@ -138,14 +149,9 @@ TEST(WebHost, BackToBackRetraceWaitsMeetOneWindowThoughTheBrowserWakesLate) {
     m.pc.spend(768'000);                           // the step's palette
   }
   EXPECT_EQ(m.pc.refreshes(), 10);
-  // Later than the slack, machine time follows the page's clock.
-  m.time.during_sleep = [&] { m.time.pass(WebHost::kWakeSlack + 1); };
-  const auto before = m.pc.now();
-  m.pc.spend(10'000'000);
-  EXPECT_EQ(m.pc.now(), before + 10'000'000 + WebHost::kWakeSlack + 1);
 }
 
-TEST(WebHost, AHiddenPageResumesWhereItWasWithoutABurstOfRefreshes) {
+TEST(WebSurroundings, AHiddenPageResumesWhereItWasWithoutABurstOfRefreshes) {
   Machine m;
   m.pc.spend(1'000'000'000);
   const auto before = m.pc.refreshes();
@@ -155,8 +161,9 @@ TEST(WebHost, AHiddenPageResumesWhereItWasWithoutABurstOfRefreshes) {
     m.time.during_sleep = nullptr;
   };
   m.pc.spend(14'000'000);
-  EXPECT_EQ(m.pc.now(), 1'014'000'000);
-  EXPECT_LE(m.pc.refreshes() - before, 1);
+  m.pc.spend(14'000'000);
+  EXPECT_EQ(m.pc.now(), 1'028'000'000);
+  EXPECT_LE(m.pc.refreshes() - before, 2);
   EXPECT_EQ(m.host.clock().stalls(), 1);
 }
 

@@ -38,15 +38,12 @@ namespace {
 constexpr pc::Nanos kNanosPerMilli = 1'000'000;
 // Longest the program runs on before the page gets its turn (events, drawing, audio).
 constexpr double kLongestTurnMs = 25.0;
-// A browser's timers wait at least about 4 ms once they chain, so a shorter wait is not slept:
-// machine time runs that little ahead, and a later wait sleeps it off. Sleeping each 1 us port
-// access would make it last 4 ms.
-constexpr double kShortestSleepMs = 4.0;
 // How often a hidden page is looked at again.
 constexpr int kHiddenPollMs = 100;
 constexpr int kFailureStatus = 1;
 
-// The page's clock: performance.now(), and sleeps that give the browser its turn.
+// The page's clock: performance.now(), and sleeps that give the browser its turn. A browser's
+// timers wake a few milliseconds late; that only delays the picture, never the machine.
 class BrowserTime final : public realtime::TimeSource {
  public:
   pc::Nanos steady_now() override {
@@ -57,14 +54,15 @@ class BrowserTime final : public realtime::TimeSource {
     // A hidden page pauses the demo: the time it stays hidden is a stall that the clock takes
     // out when the wait ends.
     while (page_hidden() != 0) yield(kHiddenPollMs);
-    const double now = emscripten_get_now();
-    const double ahead = static_cast<double>(t) / static_cast<double>(kNanosPerMilli) - now;
-    if (ahead >= kShortestSleepMs) {
-      yield(static_cast<int>(ahead));  // never past the time asked for
-    } else if (now - last_turn_ > kLongestTurnMs) {
-      yield(0);  // busy or behind: the page still gets its turn now and then
-    }
+    const double ahead = static_cast<double>(t) / static_cast<double>(kNanosPerMilli) -
+                         emscripten_get_now();
+    if (ahead > 0) yield(static_cast<int>(ahead));
     return false;
+  }
+
+  // Busy or behind, the program runs on without sleeping; the page still gets its turn.
+  void breathe() {
+    if (emscripten_get_now() - last_turn_ > kLongestTurnMs) yield(0);
   }
 
  private:
@@ -80,9 +78,10 @@ class BrowserTime final : public realtime::TimeSource {
 
 // What the page's callbacks reach: the running machine, and buffers for the picture and sound.
 struct PageSession final : BrowserPage {
-  WebHost* host = nullptr;
+  WebSurroundings* surroundings = nullptr;
+  realtime::RealTimeHost* host = nullptr;
   pc::Pc* pc = nullptr;
-  pc::AudioSource* audio = nullptr;
+  realtime::AudioRing* audio = nullptr;
   std::vector<std::int16_t> samples;
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(256'000);
   std::unique_ptr<pc::VgaSnapshot> snapshot = std::make_unique<pc::VgaSnapshot>();
@@ -95,8 +94,8 @@ struct PageSession final : BrowserPage {
     shown_frame = -2;
     page_show_mode(mode);
   }
-  bool open_audio(int rate, pc::AudioSource* source) override {
-    audio = source;
+  bool open_audio(int rate, realtime::AudioRing& ring) override {
+    audio = &ring;
     if (page_open_audio(rate) != 0) return true;
     audio = nullptr;
     return false;
@@ -107,21 +106,43 @@ struct PageSession final : BrowserPage {
   }
 };
 
-int run_page_realtime() {
+int run_page_realtime(std::span<const std::string_view> args) {
+  realtime::RealTimeOptions options;
+  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+    std::string error;
+    if (!realtime::take_option(options, args[i], args[i + 1], error)) {
+      error = std::string(args[i]) + ": unknown option";
+    }
+    if (!error.empty()) {
+      page_error(("The demo cannot start: " + error).c_str());
+      return kUsageStatus;
+    }
+  }
   BrowserTime time;
   PageSession session;
   int status = kFailureStatus;
   try {
-    WebHost host(session, time);
+    WebSurroundings surroundings(session, time);
+    realtime::RealTimeHost host(surroundings, time, kPageAudioLead, kPageAudioRingFrames, options);
+    surroundings.attach(&host);
+    surroundings.set_breather([&time] { time.breathe(); });
     pc::MachineProfile profile;
     profile.sound_present = page_has_audio() != 0;
+    if (const auto error = host.open_outputs(profile)) {
+      page_error(("The demo cannot start: " + *error).c_str());
+      return kUsageStatus;
+    }
     pc::Pc pc(profile, host);
     host.attach(&pc);
+    session.surroundings = &surroundings;
     session.host = &host;
     session.pc = &pc;
     page_attach(&session);
+    host.start_clock();
     status = run_program(pc);
     page_attach(nullptr);
+    host.attach(nullptr);
+    if (const auto error = host.finish()) page_error(error->c_str());
   } catch (const std::exception& e) {
     page_attach(nullptr);
     page_error((std::string("The demo failed: ") + e.what()).c_str());
@@ -165,15 +186,17 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void halcyone_web_key(PageSession* session, const char* code, const char* key,
                                            int pressed) {
-  if (session != nullptr && session->host != nullptr) session->host->key(code, key, pressed != 0);
+  if (session != nullptr && session->surroundings != nullptr) {
+    session->surroundings->key(code, key, pressed != 0);
+  }
 }
 
 // The latest refresh as RGBA, or null when the page shows it already.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* halcyone_web_frame(PageSession* session) {
-  if (session == nullptr || session->pc == nullptr) return nullptr;
+  if (session == nullptr || session->host == nullptr) return nullptr;
+  // The latest refresh due on the pacing clock: the program runs a little ahead of the screen.
   auto& snapshot = *session->snapshot;
-  snapshot = session->pc->vga().latest();
-  if (snapshot.frame == session->shown_frame) return nullptr;
+  if (!session->host->take_picture(snapshot)) return nullptr;
   session->shown_frame = snapshot.frame;
   halcyone::picture::snapshot_to_rgba(snapshot,
                                       std::span<std::uint8_t, 256'000>(session->rgba.data(), 256'000));
@@ -195,6 +218,8 @@ EMSCRIPTEN_KEEPALIVE void halcyone_web_state(PageSession* session, double* out) 
   if (session == nullptr || session->pc == nullptr) return;
   auto& position = session->pc->music_position();
   out[0] = static_cast<double>(session->pc->now()) / 1e6;
+  out[5] = static_cast<double>(session->host->clock().now()) / 1e6;
+  out[6] = static_cast<double>(session->snapshot->time) / 1e6;
   out[1] = session->host->current_call();
   out[2] = position.order.load(std::memory_order_relaxed);
   out[3] = position.row.load(std::memory_order_relaxed);
@@ -205,7 +230,7 @@ EMSCRIPTEN_KEEPALIVE void halcyone_web_state(PageSession* session, double* out) 
 EMSCRIPTEN_KEEPALIVE std::int16_t* halcyone_web_audio(PageSession* session, int frames) {
   if (session == nullptr || frames <= 0) return nullptr;
   session->samples.assign(static_cast<std::size_t>(frames) * 2, 0);
-  if (session->audio != nullptr) session->audio->render(session->samples);
+  if (session->audio != nullptr) session->audio->pull(session->samples);
   return session->samples.data();
 }
 

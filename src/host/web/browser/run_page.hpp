@@ -7,7 +7,8 @@
 
 namespace halcyone::web {
 
-int run_page_realtime();
+// `args`: --record FILE, --frame-log FILE, --start SECONDS, in the module's file system.
+int run_page_realtime(std::span<const std::string_view> args);
 // `args` as halcyone-render takes them; the frame log goes to the page.
 int run_page_render(std::span<const std::string_view> args);
 

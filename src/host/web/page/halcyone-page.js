@@ -16,6 +16,10 @@
   const canvas = document.getElementById('screen');
   const statusLine = document.getElementById('status');
   const frameLog = document.getElementById('frame-log');
+  const recordingText = document.getElementById('recording');
+  const kRecordingFile = '/halcyone-recording.txt';
+  const kFrameLogFile = '/halcyone-frame-log.tsv';
+  const kReplayFile = '/halcyone-replay.txt';
   const fullscreenButton = document.getElementById('fullscreen');
   const cursor = document.createElement('span');
   cursor.className = 'cursor';
@@ -213,6 +217,30 @@
     },
     ended(status) {
       closeAudio();
+      // ?record and ?frame-log: what the run wrote, on the page (and the recording to keep).
+      const read = (name) => {
+        try {
+          return module.FS.readFile(name, {encoding: 'utf8'});
+        } catch (error) {
+          return null;
+        }
+      };
+      if (params.has('frame-log')) {
+        const log = read(kFrameLogFile);
+        if (log !== null) frameLog.textContent = log;
+      }
+      if (params.has('record')) {
+        const recording = read(kRecordingFile);
+        if (recording !== null) {
+          recordingText.textContent = recording;
+          const link = document.createElement('a');
+          link.href = URL.createObjectURL(new Blob([recording], {type: 'text/plain'}));
+          link.download = 'halcyone-recording.txt';
+          link.textContent = 'Save the recording';
+          link.id = 'recording-download';
+          statusLine.after(link);
+        }
+      }
       page.showMode(3);
       say(status === 0 ? 'The demo has ended.' : `The demo has ended (status ${status}).`);
       document.title = 'HALCYONE: ended';
@@ -229,26 +257,39 @@
     audioLevel() {
       return level;
     },
-    // {machineMs, call, order, row, stalls} of the running demo, or null.
+    // {machineMs, call, order, row, stalls, seenMs, shownMs} of the running demo, or null:
+    // seenMs is the pacing clock (what is seen and heard now), shownMs the shown refresh's time.
     state() {
       if (!module || !session) return null;
-      const out = module._malloc(40);
+      const out = module._malloc(56);
       module._halcyone_web_state(session, out);
-      const v = new Float64Array(module.HEAPU8.buffer, out, 5).slice();
+      const v = new Float64Array(module.HEAPU8.buffer, out, 7).slice();
       module._free(out);
-      return {machineMs: v[0], call: v[1], order: v[2], row: v[3], stalls: v[4]};
+      return {machineMs: v[0], call: v[1], order: v[2], row: v[3], stalls: v[4], seenMs: v[5],
+              shownMs: v[6]};
     },
   };
   window.halcyone = page;
 
-  // halcyone-render's options from the address: ?render&keys=14&esc-after=5
+  // halcyone-render's options from the address: ?render&keys=14&esc-after=5; a recording to
+  // replay (?render&replay=URL) is fetched into the module's files first.
   function renderArguments() {
     const args = ['render'];
     for (const [name, value] of params) {
       if (name === 'render') continue;
       args.push(`--${name}`);
-      if (value !== '') args.push(value);
+      if (name === 'replay') args.push(kReplayFile);
+      else if (value !== '') args.push(value);
     }
+    return args;
+  }
+
+  // The real-time run's own options: ?record, ?frame-log, ?start=S.
+  function realTimeArguments() {
+    const args = [];
+    if (params.has('record')) args.push('--record', kRecordingFile);
+    if (params.has('frame-log')) args.push('--frame-log', kFrameLogFile);
+    if (params.has('start')) args.push('--start', params.get('start'));
     return args;
   }
 
@@ -292,10 +333,12 @@
         return null;
       }
     };
-    const [program, wasmBinary] = await Promise.all([
+    const replay = rendering && params.has('replay');
+    const [program, wasmBinary, recording] = await Promise.all([
       load('halcyone.exe', 'The program file'), load('halcyone.wasm', 'The program'),
+      replay ? load(params.get('replay'), 'The recording') : Promise.resolve(null),
     ]);
-    if (!program || !wasmBinary) return;
+    if (!program || !wasmBinary || (replay && !recording)) return;
     const problem = programFileProblem(program);
     if (problem) {
       fail(problem);
@@ -305,7 +348,10 @@
       module = await create_halcyone({
         halcyonePage: page,
         wasmBinary,
-        preRun: [(m) => m.FS.writeFile('/halcyone.exe', program)],
+        preRun: [(m) => {
+          m.FS.writeFile('/halcyone.exe', program);
+          if (recording) m.FS.writeFile(kReplayFile, recording);
+        }],
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
         onAbort: (what) => fail(`The demo stopped: ${what}`),
@@ -316,7 +362,7 @@
     }
     say(rendering ? 'Rendering in virtual time...' : 'Type your choices; the first key also starts the sound.');
     requestAnimationFrame(draw);
-    module.callMain(rendering ? renderArguments() : []);
+    module.callMain(rendering ? renderArguments() : realTimeArguments());
   }
 
   start();

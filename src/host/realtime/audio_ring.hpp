@@ -1,0 +1,46 @@
+#pragma once
+// The sound between the program's thread, which renders it at the machine times at which it falls,
+// and the audio device, which takes it a buffer at a time. Each buffer the device takes tells the
+// pacing clock which frame it starts to play, so that the sound is the master clock.
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "host/realtime/pacing_clock.hpp"
+
+namespace halcyone::realtime {
+
+class AudioRing {
+ public:
+  // Room for `capacity_frames` stereo frames.
+  AudioRing(PacingClock& clock, TimeSource& time, std::size_t capacity_frames);
+
+  // A new output at `rate`: whatever was queued is dropped.
+  void open(int rate);
+  void close();
+  // Program thread: `samples` (interleaved stereo), the chunk that ends at machine time `end`.
+  void push(std::span<const std::int16_t> samples, pc::Nanos end);
+  // The device's thread: fills `out` with what is queued, silence past it. A device that finds
+  // less than it asked for after the sound began has underrun, unless the output is closing.
+  void pull(std::span<std::int16_t> out);
+
+  std::int64_t underruns() const;
+  std::int64_t frames_played() const;
+  std::size_t queued_frames() const;
+
+ private:
+  PacingClock& clock_;
+  TimeSource& time_;
+  mutable std::mutex mutex_;
+  std::vector<std::int16_t> ring_;
+  std::size_t read_ = 0;    // in samples
+  std::size_t queued_ = 0;  // samples
+  int rate_ = 0;
+  bool started_ = false;    // the first chunk has come since the output opened
+  std::int64_t taken_ = 0;  // frames the device took since then
+  std::int64_t underruns_ = 0;
+  std::int64_t dropped_ = 0;
+};
+
+}  // namespace halcyone::realtime

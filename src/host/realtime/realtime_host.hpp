@@ -1,0 +1,132 @@
+#pragma once
+// The real-time host that the window and the page share: the program on its own thread in machine
+// time, paced (pacing_clock.hpp), its sound rendered where it falls and queued to the device, its
+// refreshes kept for the screen to take when they are due, and every input recorded with the
+// machine time and clock step at which it reached the program, so that a replay on the virtual-time
+// host gives the same frames. What differs between the window and the page (the console, the BIOS
+// keys, the window or canvas, the audio device, a stop asked for from outside) is behind
+// Surroundings.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/capture/frame_log.hpp"
+#include "host/common/recording.hpp"
+#include "host/realtime/audio_ring.hpp"
+#include "host/realtime/pacing_clock.hpp"
+#include "host/realtime/presentation.hpp"
+#include "pc/pc.hpp"
+
+namespace halcyone::realtime {
+
+struct RealTimeOptions {
+  std::string record;     // the recording of the run's inputs; empty: none
+  std::string frame_log;  // the frame log of the refreshes; empty: none
+  // The program runs unpaced, muted and unshown up to this machine time, then plays on.
+  std::optional<pc::Nanos> start;
+};
+
+// Takes one of --record, --frame-log and --start with its value into `options`; false when `name`
+// is none of them. `error` says why a value is refused.
+bool take_option(RealTimeOptions& options, std::string_view name, std::string_view value,
+                 std::string& error);
+
+// Everything a real-time host needs from where it runs. Called on the program's thread unless
+// said otherwise.
+class Surroundings {
+ public:
+  virtual ~Surroundings() = default;
+  virtual void console_write(std::string_view bytes) = 0;
+  // The next key for the BIOS wait, blocking until there is one; nullopt when woken by a stop.
+  // May throw pc::HostStop (the input ended).
+  virtual std::optional<pc::KeyPress> next_key() = 0;
+  virtual void video_mode_changed(std::uint8_t mode) = 0;
+  // Opens the audio device at `rate`, taking its sound from `ring`; false when none answers.
+  virtual bool open_audio(int rate, AudioRing& ring) = 0;
+  virtual void close_audio() = 0;
+  // The exit status of a stop asked for from outside (the window closed, Ctrl+C, a signal).
+  virtual std::optional<int> stop_requested() = 0;
+  virtual void program_event(const pc::ProgramEvent& /*event*/) {}
+  // Now and then as the clock moves, for surroundings whose thread must give others a turn.
+  virtual void breathe() {}
+};
+
+class RealTimeHost final : public pc::Host {
+ public:
+  RealTimeHost(Surroundings& surroundings, TimeSource& time, pc::Nanos audio_lead,
+               std::size_t audio_ring_frames, RealTimeOptions options = {});
+
+  // Opens the recording and the frame log before the run; "OPTION PATH: reason" when one cannot be.
+  std::optional<std::string> open_outputs(const pc::MachineProfile& profile);
+  void attach(pc::Pc* pc) { pc_ = pc; }
+  // Machine time 0 is now: called on the program's thread just before the program starts.
+  void start_clock() { clock_.hold(0); }
+  // Flushes the outputs; the reason when one could not be written.
+  std::optional<std::string> finish();
+
+  // Any thread: a scan code for port 60h. It reaches the program at its next clock step, where
+  // it is recorded.
+  void key_event(std::uint8_t code);
+  // Any thread: the latest refresh that is due on the pacing clock, when it is a later one than
+  // `into` holds.
+  bool take_picture(pc::VgaSnapshot& into) const { return presentation_.take_due(clock_.now(), into); }
+  // Any thread: the effect call running (1..15), 0 between them.
+  int current_call() const { return call_.load(std::memory_order_relaxed); }
+  // Any thread: whether the program plays in real time (past the start).
+  bool live() const { return live_.load(std::memory_order_relaxed); }
+
+  const PacingClock& clock() const { return clock_; }
+  const AudioRing& audio_ring() const { return ring_; }
+  // The stop handed to the program, once it was: thrown once, after which the clean-up that
+  // runs while it unwinds goes on unpaced.
+  const std::optional<pc::HostStop>& stop_thrown() const { return thrown_; }
+
+  void pace(pc::Nanos machine_time) override;
+  void on_time(pc::Nanos now) override;
+  void console_write(std::string_view bytes) override;
+  pc::KeyPress wait_key() override;
+  pc::Nanos key_arrival(pc::Nanos now) override;
+  void video_mode_changed(std::uint8_t mode) override;
+  void refresh(const pc::VgaSnapshot& frame) override;
+  bool open_audio(int rate) override;
+  void close_audio() override;
+  bool takes_sound() const override { return audio_open_ && live_.load(); }
+  void audio(std::span<const std::int16_t> samples, int rate) override;
+  void program_event(const pc::ProgramEvent& event) override;
+
+ private:
+  [[noreturn]] void stop(int status, std::optional<std::size_t> key_wait, std::string message);
+  void record(const std::string& line);
+
+  Surroundings& surroundings_;
+  RealTimeOptions options_;
+  PacingClock clock_;
+  AudioRing ring_;
+  Presentation presentation_;
+  pc::Pc* pc_ = nullptr;
+
+  std::atomic<bool> live_;
+  std::atomic<int> call_{0};
+  bool audio_open_ = false;
+  std::uint64_t step_ = 0;
+  std::size_t key_waits_ = 0;
+  pc::KeyPress last_key_;
+  std::optional<pc::HostStop> thrown_;
+  bool ended_ = false;  // the recording's end is written
+
+  std::mutex keys_mutex_;
+  std::deque<std::uint8_t> keys_;
+
+  std::ofstream recording_;
+  capture::FrameLog frame_log_;
+};
+
+// The word a recording gives a stop of this exit status.
+std::string_view stop_reason(int status);
+
+}  // namespace halcyone::realtime

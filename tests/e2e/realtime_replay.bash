@@ -1,0 +1,109 @@
+# What the window showed is the virtual-time run: the real-time program runs with --record and
+# --frame-log, and halcyone-render --replay of the recording must give its frame log byte for
+# byte. Shared by the realtime_replay_*.sh checks, each a scenario with music on or off:
+#   source realtime_replay.bash stall|credits music|quiet [busy]
+# stall:   10 s at the last setup prompt, a stop of 3 s (SIGSTOP, SIGCONT) in the first effect,
+#          Ctrl+C about 25 s after the start.
+# credits: --start 362, Space held 2 s in the credits, then L and Esc.
+# busy:    a busy loop on every core beside the run.
+scenario=$1 music=$2 busy=${3:-}
+source "$(dirname "${BASH_SOURCE[0]}")/window.bash" halcyone-render -- xdotool script
+render=$build/halcyone-render
+# A sanitized build runs the 362 s before the credits, and their replay, many times slower than
+# the optimised one: longer than the check may take. The stall scenario covers it there.
+if [[ $scenario == credits ]] && ldd "$render" 2>/dev/null | grep -q libasan; then
+  echo "SKIP: the credits scenario takes too long in a sanitized build"
+  exit 77
+fi
+fail() {
+  echo "FAIL ($scenario, $music${busy:+, $busy}): $*"
+  for f in console.txt errors.txt; do [[ -f $f ]] && { echo "--- $f"; cat -v "$f" | tail -20; }; done
+  exit 1
+}
+wait_for() {  # FILE TEXT SECONDS
+  for ((i = 0; i < $3 * 10; i++)); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
+busy_pids=()
+if [[ $busy == busy ]]; then
+  for ((c = 0; c < $(nproc); c++)); do (while :; do :; done) & busy_pids+=($!); done
+fi
+stop_busy() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap 'stop_busy; cleanup' EXIT
+
+options=(--record run.txt --frame-log frames.tsv)
+[[ $scenario == credits ]] && options+=(--start 362)
+mkfifo keys
+exec 3<>keys
+started=$(date +%s)
+SHELL=/bin/bash script -qefc "./halcyone.exe ${options[*]} 2>errors.txt" /dev/null <keys \
+  >console.txt 2>&1 &
+run_pid=$!
+wait_for console.txt 'Select: ' 60 || fail "no setup"
+if [[ $music == music ]]; then
+  printf '1' >&3
+  wait_for console.txt 'Replay-Rate' 20 || fail "no rate menu"
+  last='4'
+else
+  printf '2' >&3
+  wait_for console.txt 'continue' 20 || fail "no key prompt"
+  last=' '
+fi
+[[ $scenario == stall ]] && sleep 10
+printf '%s' "$last" >&3
+program=
+for ((i = 0; i < 100; i++)); do
+  program=$(pgrep -f '^./halcyone.exe --record run.txt' | head -1) || true
+  [[ -n $program ]] && break
+  sleep 0.1
+done
+[[ -n $program ]] || fail "no program"
+window=
+for ((i = 0; i < 600; i++)); do
+  window=$(xdotool search --onlyvisible --name '^HALCYONE$' 2>/dev/null | head -1) || true
+  [[ -n $window ]] && break
+  sleep 0.1
+done
+[[ -n $window ]] || fail "no window"
+
+if [[ $scenario == stall ]]; then
+  sleep 2
+  kill -STOP "$program"
+  sleep 3
+  kill -CONT "$program"
+  sleep "$(( started + 25 - $(date +%s) > 0 ? started + 25 - $(date +%s) : 0 ))"
+  printf '\003' >&3  # Ctrl+C on the terminal
+else
+  wait_for errors.txt 'playing on in real time' 300 || fail "the later start never came"
+  sleep 8  # the credits start at 368 s
+  xdotool windowfocus --sync "$window" keydown space
+  sleep 2
+  xdotool windowfocus --sync "$window" keyup space
+  sleep 0.5
+  xdotool windowfocus --sync "$window" key l
+  sleep 0.5
+  xdotool windowfocus --sync "$window" key Escape
+fi
+for ((i = 0; i < 200; i++)); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$run_pid" 2>/dev/null && fail "the program did not end"
+run_pid=
+stop_busy
+
+grep -q '^end ' run.txt || fail "the recording has no end"
+if [[ $scenario == credits ]]; then
+  grep -q '^port .* 0x39$' run.txt || fail "no Space in the recording"
+  grep -q '^port .* 0xb9$' run.txt || fail "no release of Space in the recording"
+  grep -q '^end .* exit 0$' run.txt || fail "the run did not end by Esc"
+  awk -F'\t' '$3 == 15 { found = 1 } END { exit !found }' frames.tsv || fail "no credits were shown"
+else
+  grep -q '^end .* stop 130 interrupt$' run.txt || fail "the run did not end by Ctrl+C"
+fi
+timeout 300 "$render" --replay run.txt --frame-log replayed.tsv >/dev/null 2>render.txt ||
+  [[ $(tail -1 run.txt) == *" stop "* ]] || fail "the replay failed: $(cat render.txt)"
+grep -q 'does not match' render.txt && fail "$(cat render.txt)"
+cmp -s frames.tsv replayed.tsv || {
+  diff frames.tsv replayed.tsv | head -5
+  fail "the replay's frame log differs from what the window ran ($(wc -l <frames.tsv) and $(wc -l <replayed.tsv) lines)"
+}
+echo "PASS ($scenario, $music${busy:+, $busy}): $(($(wc -l <frames.tsv) - 1)) refreshes, the same in the replay"

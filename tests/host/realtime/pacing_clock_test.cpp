@@ -1,0 +1,88 @@
+// The pacing clock: it sleeps only while the machine is ahead, never moves machine time, follows
+// the audio device while music plays, and re-anchors once after a stall.
+#include "host/realtime/pacing_clock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/realtime/audio_ring.hpp"
+
+namespace halcyone::realtime {
+namespace {
+
+constexpr pc::Nanos kMs = 1'000'000;
+
+class FakeTime final : public TimeSource {
+ public:
+  pc::Nanos steady_now() override { return now; }
+  bool sleep_until(pc::Nanos t) override {
+    sleeps.push_back(t);
+    now = std::max(now, t) + late;
+    return false;
+  }
+  pc::Nanos now = 5'000 * kMs;
+  pc::Nanos late = 0;
+  std::vector<pc::Nanos> sleeps;
+};
+
+TEST(PacingClock, SleepsOnlyWhileTheMachineIsAheadAndReanchorsAfterAStall) {
+  FakeTime time;
+  PacingClock clock(time, 90 * kMs);
+  clock.hold(0);
+  EXPECT_EQ(clock.now(), 0);
+  clock.pace(PacingClock::kSteadyLead);  // within the lead: no sleep
+  EXPECT_TRUE(time.sleeps.empty());
+  time.late = 300'000;
+  clock.pace(100 * kMs);
+  ASSERT_EQ(time.sleeps.size(), 1u);
+  EXPECT_EQ(clock.now(), 100 * kMs - PacingClock::kSteadyLead + 300'000);
+  // Behind by less than the limit: runs on without a sleep.
+  time.now += 200 * kMs;
+  clock.pace(110 * kMs);
+  EXPECT_EQ(time.sleeps.size(), 1u);
+  EXPECT_EQ(clock.stalls(), 0);
+  // Behind by more: the clock takes the lost time out, once.
+  time.now += 3'000 * kMs;
+  clock.pace(120 * kMs);
+  EXPECT_EQ(clock.stalls(), 1);
+  EXPECT_EQ(clock.now(), 120 * kMs);
+  clock.pace(121 * kMs);
+  EXPECT_EQ(clock.stalls(), 1);
+}
+
+TEST(PacingClock, TheAudioDeviceIsTheMasterWhileMusicPlays) {
+  FakeTime time;
+  PacingClock clock(time, 90 * kMs);
+  AudioRing ring(clock, time, 8'192);
+  clock.hold(0);
+  ring.open(10'000);
+  std::vector<std::int16_t> chunk(60, 1);  // 30 frames: 3 ms
+  for (pc::Nanos end = 3 * kMs; end <= 90 * kMs; end += 3 * kMs) ring.push(chunk, end);
+  EXPECT_FALSE(clock.audio_master());
+  // A device that runs 1 % slow: the clock follows it, not the steady clock.
+  std::vector<std::int16_t> buffer(512);  // 256 frames: 25.6 ms
+  for (int k = 0; k < 200; ++k) {
+    for (pc::Nanos end = 0; ring.queued_frames() < 600; end += 3 * kMs) ring.push(chunk, end);
+    ring.pull(buffer);
+    time.now += 25'856'000;  // 25.6 ms, 1 % late
+  }
+  EXPECT_TRUE(clock.audio_master());
+  EXPECT_EQ(ring.underruns(), 0);
+  const pc::Nanos device = ring.frames_played() * 100'000;  // ns a frame at 10 kHz
+  EXPECT_NEAR(static_cast<double>(clock.now()), static_cast<double>(device), 30.0 * kMs);
+  // A device that went silent for a second (the host stopped): the clock re-anchors to it.
+  time.now += 1'000 * kMs;
+  ring.pull(buffer);
+  EXPECT_EQ(clock.stalls(), 1);
+  EXPECT_NEAR(static_cast<double>(clock.now()),
+              static_cast<double>(ring.frames_played() * 100'000 - 25'600'000), 1.0 * kMs);
+  // An empty ring after the sound began is an underrun.
+  while (ring.queued_frames() > 0) ring.pull(buffer);
+  const auto before = ring.underruns();
+  ring.pull(buffer);
+  EXPECT_EQ(ring.underruns(), before + 1);
+}
+
+}  // namespace
+}  // namespace halcyone::realtime

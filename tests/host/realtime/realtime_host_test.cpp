@@ -1,0 +1,240 @@
+// Real-time play is the virtual-time run, paced: a host that wakes late, a host that stalls and a
+// long wait at a prompt change nothing the program draws, and the recording of the run replays on
+// the virtual-time host to the same frame log, byte for byte.
+#include "host/realtime/realtime_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless_host.hpp"
+#include "pc/keyboard.hpp"
+#include "startup/program_fixture.hpp"
+#include "startup/run_demo.hpp"
+
+namespace halcyone::realtime {
+namespace {
+
+constexpr pc::Nanos kSecond = 1'000'000'000;
+constexpr pc::Nanos kMs = 1'000'000;
+
+// Steady time that moves only by sleeps, each waking `late` after its time, by a person waiting
+// at the last prompt, and by one stall: the first sleep that ends past `stall_at` wakes `stall`
+// later still, as a stopped and resumed process does.
+class ScriptedTime final : public TimeSource {
+ public:
+  explicit ScriptedTime(pc::Nanos late) : late_(late) {}
+  pc::Nanos steady_now() override { return now_; }
+  bool sleep_until(pc::Nanos t) override {
+    now_ = std::max(now_, t) + late_;
+    if (stall_at_ && now_ >= *stall_at_) {
+      now_ += stall_;
+      stall_at_.reset();
+    }
+    return false;
+  }
+  void pass(pc::Nanos d) { now_ += d; }
+  void stall_once(pc::Nanos at, pc::Nanos stall) {
+    stall_at_ = now_ + at;
+    stall_ = stall;
+  }
+
+ private:
+  pc::Nanos late_;
+  pc::Nanos now_ = 1'000 * kSecond;
+  std::optional<pc::Nanos> stall_at_;
+  pc::Nanos stall_ = 0;
+};
+
+// The setup's answers from a script; before the last one the person waits `wait`. The credits
+// get a tap of Esc as soon as they start.
+class ScriptedSurroundings final : public Surroundings {
+ public:
+  ScriptedSurroundings(ScriptedTime& time, std::string keys, pc::Nanos wait)
+      : time_(time), keys_(std::move(keys)), wait_(wait) {}
+  void console_write(std::string_view bytes) override { console += bytes; }
+  std::optional<pc::KeyPress> next_key() override {
+    if (next_ >= keys_.size()) throw pc::HostStop{2, "no key left"};
+    if (next_ + 1 == keys_.size()) time_.pass(wait_);
+    return pc::key_for_char(static_cast<std::uint8_t>(keys_[next_++]));
+  }
+  void video_mode_changed(std::uint8_t) override {}
+  bool open_audio(int, AudioRing&) override { return false; }
+  void close_audio() override {}
+  std::optional<int> stop_requested() override { return std::nullopt; }
+  void program_event(const pc::ProgramEvent& event) override {
+    if (event.kind == pc::ProgramEvent::Kind::setup && on_setup) on_setup();
+    if (event.kind == pc::ProgramEvent::Kind::enter && event.call == 15 && host != nullptr) {
+      host->key_event(0x01);
+      host->key_event(0x81);
+    }
+  }
+
+  std::string console;
+  RealTimeHost* host = nullptr;
+  std::function<void()> on_setup;
+
+ private:
+  ScriptedTime& time_;
+  std::string keys_;
+  pc::Nanos wait_;
+  std::size_t next_ = 0;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Outcome {
+  std::string frame_log;
+  std::string recording;
+  int status = -1;
+  int stalls = 0;
+};
+
+class RealTimeReplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* build = std::getenv("HALCYONE_BUILD_DIR");
+    const std::filesystem::path exe =
+        std::filesystem::path(build != nullptr ? build : ".") / "halcyone.exe";
+    if (!std::filesystem::exists(exe)) GTEST_SKIP() << "no halcyone.exe in the build directory";
+    std::ifstream in(exe, std::ios::binary);
+    program_.assign(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // The demo without music, its setup answered after `wait` at the last prompt, on a host whose
+  // sleeps wake `late`, with one stall of `stall` 10 s after the setup.
+  Outcome real_time(pc::Nanos late, pc::Nanos wait, pc::Nanos stall) {
+    testing::ScratchDirectory directory;
+    testing::write_file("halcyone.exe", program_);
+    ScriptedTime time(late);
+    ScriptedSurroundings surroundings(time, "2 ", wait);
+    RealTimeOptions options;
+    options.record = "run.txt";
+    options.frame_log = "frames.tsv";
+    RealTimeHost host(surroundings, time, 90 * kMs, 4'096, options);
+    surroundings.host = &host;
+    if (stall > 0) surroundings.on_setup = [&] { time.stall_once(10 * kSecond, stall); };
+    pc::MachineProfile profile;
+    profile.sound_present = false;
+    EXPECT_FALSE(host.open_outputs(profile));
+    Outcome run;
+    {
+      pc::Pc pc(profile, host);
+      host.attach(&pc);
+      host.start_clock();
+      run.status = run_program(pc);
+      host.attach(nullptr);
+    }
+    EXPECT_FALSE(host.finish());
+    run.stalls = host.clock().stalls();
+    run.frame_log = read_file("frames.tsv");
+    run.recording = read_file("run.txt");
+    return run;
+  }
+
+  // The recording replayed on the virtual-time host.
+  std::string replay(const std::string& recording, int& status) {
+    testing::ScratchDirectory directory;
+    testing::write_file("halcyone.exe", program_);
+    std::ofstream("run.txt", std::ios::binary) << recording;
+    HeadlessOptions options;
+    options.replay = "run.txt";
+    options.frame_log = "frames.tsv";
+    std::ostringstream out, err;
+    status = run_headless(options, [](pc::Pc& pc) { return run_program(pc); }, out, err);
+    EXPECT_EQ(err.str().find("does not match"), std::string::npos) << err.str();
+    return read_file("frames.tsv");
+  }
+
+  std::vector<std::uint8_t> program_;
+};
+
+TEST_F(RealTimeReplay, LateWakesAStallAndAKeyWaitChangeNoFrameAndTheRecordingReplaysThem) {
+  const Outcome late = real_time(200'000, 0, 0);  // every sleep wakes 0.2 ms late
+  ASSERT_EQ(late.status, 0) << late.recording;
+  EXPECT_EQ(late.stalls, 0);
+  // The whole sequence was drawn, up to the credits' end.
+  ASSERT_NE(late.frame_log.find("\t15\t"), std::string::npos);
+  int status = -1;
+  EXPECT_EQ(replay(late.recording, status), late.frame_log);
+  EXPECT_EQ(status, 0);
+
+  // A 5 s stall re-anchors the clock once; 10 s at the last prompt move the machine's clock on
+  // (the timer runs on), so those frames are later, and the replay still draws them all.
+  const Outcome stalled = real_time(200'000, 0, 5 * kSecond);
+  EXPECT_EQ(stalled.stalls, 1);
+  EXPECT_EQ(stalled.frame_log, late.frame_log);
+  const Outcome waited = real_time(0, 10 * kSecond, 0);
+  EXPECT_NE(waited.frame_log, late.frame_log);
+  EXPECT_EQ(replay(waited.recording, status), waited.frame_log);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Recording, ReadsBackWhatItWritesAndRefusesWhatItIsNot) {
+  pc::MachineProfile profile;
+  profile.display_code = std::nullopt;
+  profile.sound_present = false;
+  profile.low_memory_bytes = 512 * 1024;
+  std::string text = recording::header_lines(profile, 362 * kSecond);
+  text += recording::line(recording::KeyWait{1'234'567'891, {'1', 0x02}});
+  text += recording::line(recording::AudioOpen{22'000, false});
+  text += recording::line(recording::PortKey{77, 370 * kSecond + 5, 0xB9});
+  recording::End end;
+  end.kind = recording::End::Kind::stop;
+  end.step = 99;
+  end.at = 373 * kSecond;
+  end.status = 130;
+  end.reason = "interrupt";
+  text += recording::line(end);
+  const auto parsed = recording::parse(text);
+  ASSERT_TRUE(parsed.recording) << parsed.error;
+  const auto& r = *parsed.recording;
+  EXPECT_FALSE(r.profile.display_code);
+  EXPECT_FALSE(r.profile.sound_present);
+  EXPECT_EQ(r.profile.low_memory_bytes, 512u * 1024);
+  EXPECT_EQ(r.start, 362 * kSecond);
+  ASSERT_EQ(r.key_waits.size(), 1u);
+  EXPECT_EQ(r.key_waits[0].at, 1'234'567'891);
+  EXPECT_EQ(r.key_waits[0].key.ascii, '1');
+  ASSERT_EQ(r.port_keys.size(), 1u);
+  EXPECT_EQ(r.port_keys[0].step, 77u);
+  EXPECT_EQ(r.port_keys[0].at, 370 * kSecond + 5);
+  EXPECT_EQ(r.port_keys[0].code, 0xB9);
+  ASSERT_EQ(r.audio_opens.size(), 1u);
+  EXPECT_FALSE(r.audio_opens[0].opened);
+  ASSERT_TRUE(r.end);
+  EXPECT_EQ(r.end->kind, recording::End::Kind::stop);
+  EXPECT_EQ(r.end->step, 99u);
+  EXPECT_EQ(r.end->status, 130);
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "line 0: empty: not a recording"},
+      {"something else 1\n", "line 1: not a recording of this program"},
+      {"halcyone-recording 2\n", "line 1: a recording of another version"},
+      {"halcyone-recording 1\nkey 1.5 0x31 0x02\n", "line 2: a key wait needs"},
+      {"halcyone-recording 1\nport 9 1.000000000 0x39\nport 8 1.000000000 0x39\n",
+       "line 3: port keys out of order"},
+      {"halcyone-recording 1\nend 5 1.000000000 exit 0\nkey 1.000000000 0x31 0x02\n",
+       "line 3: an event after the end"},
+      {"halcyone-recording 1\nmachine cpu=8086\n", "line 2: a machine this program lacks"},
+      {"halcyone-recording 1\njump 5\n", "line 2: unknown event 'jump'"},
+  };
+  for (const auto& [input, error] : refused) {
+    const auto bad = recording::parse(input);
+    EXPECT_FALSE(bad.recording) << input;
+    EXPECT_TRUE(bad.error.starts_with(error)) << input << " -> " << bad.error;
+  }
+}
+
+}  // namespace
+}  // namespace halcyone::realtime
