@@ -98,6 +98,9 @@ TEST(SignalWatch, ASuspendRestoresTheTerminalAndAResumeMakesItRawAgain) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A group of its own whose parent is in another group of the session: one that SIGTSTP may
+    // stop (the kernel leaves an orphaned group running), wherever the test runs.
+    setpgid(0, 0);
     SignalWatch watch;
     watch.set_terminal(terminal.slave, &terminal.saved, &raw);
     raise(SIGTSTP);  // stopped here until the parent sends SIGCONT
