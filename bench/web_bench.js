@@ -2,6 +2,8 @@
 // of real time), the bytes a visitor's browser loads, and the CPU that real-time play takes.
 // Usage: NODE_PATH=/usr/share/nodejs node bench/web_bench.js [WEB_OUT] [SECONDS]
 'use strict';
+const {execFileSync} = require('child_process');
+const os = require('os');
 const fs = require('fs');
 const path = require('path');
 const {Browser} = require('../tests/web/cdp.js');
@@ -56,7 +58,7 @@ async function deterministic(base) {
 
 async function realtime(base) {
   const browser = await Browser.launch(['--autoplay-policy=no-user-gesture-required']);
-  const page = await browser.open(`${base}index.html`);
+  const page = await browser.open(`${base}index.html?presentation-log`);
   await page.send('Network.enable');
   let bytes = 0;
   const files = new Map();
@@ -81,8 +83,9 @@ async function realtime(base) {
   const t0 = Date.now();
   await new Promise((r) => setTimeout(r, playSeconds * 1000));
   const cpu = (cpuSeconds(browser.child.pid) - cpu0) / ((Date.now() - t0) / 1000);
+  const presented = await page.evaluate('window.halcyone.presentationLog()');
   await browser.close();
-  return {loaded, cpu};
+  return {loaded, cpu, presented};
 }
 
 (async () => {
@@ -96,9 +99,16 @@ async function realtime(base) {
     console.log(`deterministic, keys "${r.keys}": ${r.machine.toFixed(1)} machine s in ${r.wall.toFixed(2)} s: ` +
                 `${r.times.toFixed(1)} x real time`);
   }
-  const {loaded, cpu} = await realtime(base);
+  const {loaded, cpu, presented} = await realtime(base);
   console.log(`transfer of a visit: ${loaded.bytes.toLocaleString('en')} bytes in ${loaded.files} files`);
   console.log(`real-time play with music (headless, software drawing): ${(cpu * 100).toFixed(0)} % ` +
               `of one core over ${playSeconds} s, all of Chromium's processes`);
+  // What the canvas showed over that time, by the window's measure (bench/presentation_stats.py).
+  const log = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'halcyone-bench-')), 'shown.tsv');
+  fs.writeFileSync(log, presented);
+  console.log('presentation of real-time play in the page:');
+  console.log(execFileSync('python3', [path.join(__dirname, 'presentation_stats.py'), log], {encoding: 'utf8'})
+                  .trimEnd().replace(/^/gm, '  '));
+  fs.rmSync(path.dirname(log), {recursive: true, force: true});
   server.close();
 })();

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "halcyone/version.hpp"
 #include "host/sdl/run_realtime.hpp"
 #include "host/sdl/window_options.hpp"
 #include "startup/run_demo.hpp"
@@ -10,6 +11,10 @@
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const auto parsed = halcyone::sdl::parse_window_options(args);
+  if (parsed.version) {
+    std::cout << "halcyone " << halcyone::kVersion << '\n';
+    return 0;
+  }
   if (parsed.help) {
     std::cout << halcyone::sdl::window_usage();
     return 0;

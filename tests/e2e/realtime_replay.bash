@@ -33,7 +33,7 @@ stop_busy() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done
 trap 'stop_busy; cleanup' EXIT
 
 options=(--record run.txt --frame-log frames.tsv)
-[[ $scenario == credits ]] && options+=(--start 362)
+[[ $scenario == credits ]] && options+=(--start 362 --presentation-log shown.tsv)
 mkfifo keys
 exec 3<>keys
 started=$(date +%s)
@@ -76,7 +76,14 @@ if [[ $scenario == stall ]]; then
   printf '\003' >&3  # Ctrl+C on the terminal
 else
   wait_for errors.txt 'playing on in real time' 300 || fail "the later start never came"
-  sleep 8  # the credits start at 368 s
+  # The credits start at 368 s: wait until the window has shown a second of them, however slowly
+  # the machine runs.
+  for ((i = 0; i < 600; i++)); do
+    shown=$(tail -n 1 shown.tsv 2>/dev/null | cut -f 3)
+    [[ -n $shown && $shown -ge 369000000000 ]] && break
+    sleep 0.1
+  done
+  [[ -n $shown && $shown -ge 369000000000 ]] || fail "the credits were never shown"
   xdotool windowfocus --sync "$window" keydown space
   sleep 2
   xdotool windowfocus --sync "$window" keyup space
@@ -85,7 +92,7 @@ else
   sleep 0.5
   xdotool windowfocus --sync "$window" key Escape
 fi
-for ((i = 0; i < 200; i++)); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+for ((i = 0; i < 600; i++)); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$run_pid" 2>/dev/null && fail "the program did not end"
 run_pid=
 stop_busy

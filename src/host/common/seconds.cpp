@@ -1,23 +1,8 @@
 #include "host/common/seconds.hpp"
 
-#include <charconv>
 #include <cstdint>
 
 namespace halcyone::host {
-
-namespace {
-
-template <class T>
-std::optional<T> number(std::string_view text, T least, T most) {
-  T value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < least || value > most) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-}  // namespace
 
 std::optional<pc::Nanos> parse_seconds(std::string_view text) {
   const auto dot = text.find('.');
@@ -26,11 +11,11 @@ std::optional<pc::Nanos> parse_seconds(std::string_view text) {
       dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
   if (whole.empty() || fraction.size() > 9) return std::nullopt;
   if (dot != std::string_view::npos && fraction.empty()) return std::nullopt;
-  const auto seconds = number<std::int64_t>(whole, 0, 1'000'000'000);
+  const auto seconds = parse_number<std::int64_t>(whole, 0, 1'000'000'000);
   if (!seconds) return std::nullopt;
   std::int64_t nanos = 0;
   if (!fraction.empty()) {
-    const auto digits = number<std::int64_t>(fraction, 0, 999'999'999);
+    const auto digits = parse_number<std::int64_t>(fraction, 0, 999'999'999);
     if (!digits) return std::nullopt;
     nanos = *digits;
     for (std::size_t i = fraction.size(); i < 9; ++i) nanos *= 10;

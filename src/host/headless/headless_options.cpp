@@ -16,15 +16,7 @@ namespace {
 
 constexpr std::uint32_t kMostLowKb = 620;  // what fits below video memory with DOS loaded
 
-template <class T>
-std::optional<T> parse_number(std::string_view text, T least, T most) {
-  T value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < least || value > most) {
-    return std::nullopt;
-  }
-  return value;
-}
+using host::parse_number;
 
 }  // namespace
 

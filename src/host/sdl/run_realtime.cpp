@@ -135,7 +135,7 @@ class MainLoop {
   void log_presented() {
     if (presentation_log_ == nullptr) return;
     *presentation_log_ << steady_ns() << '\t' << shown_->frame << '\t' << shown_->time << '\t'
-                       << host_.clock().now() << '\n';
+                       << host_.clock().now() << '\n' << std::flush;  // read while it plays
   }
 
   void follow_mode() {

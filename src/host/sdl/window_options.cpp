@@ -13,6 +13,7 @@ std::string_view window_usage() {
          "                           time, then play on in real time\n"
          "  --presentation-log FILE  one line a picture shown: wall ns, refresh, machine ns,\n"
          "                           pacing clock ns\n"
+         "  --version                the version\n"
          "  --help                   this text\n"
          "In the window: Alt+Enter or F11 fullscreen, F12 a screenshot; in the credits Esc ends,\n"
          "Space held holds the text, L asks for a closing line.\n";
@@ -24,6 +25,10 @@ ParsedWindowOptions parse_window_options(std::span<const std::string_view> args)
     const std::string_view name = args[i];
     if (name == "--help" || name == "-h") {
       parsed.help = true;
+      return parsed;
+    }
+    if (name == "--version") {
+      parsed.version = true;
       return parsed;
     }
     if (name != "--record" && name != "--frame-log" && name != "--start" &&

@@ -12,6 +12,7 @@ struct ParsedWindowOptions {
   WindowOptions options;
   std::string error;  // why the command line was refused; empty when it was not
   bool help = false;
+  bool version = false;
 };
 
 ParsedWindowOptions parse_window_options(std::span<const std::string_view> args);

@@ -220,6 +220,7 @@ EMSCRIPTEN_KEEPALIVE void halcyone_web_state(PageSession* session, double* out) 
   out[0] = static_cast<double>(session->pc->now()) / 1e6;
   out[5] = static_cast<double>(session->host->clock().now()) / 1e6;
   out[6] = static_cast<double>(session->snapshot->time) / 1e6;
+  out[7] = static_cast<double>(session->snapshot->frame);
   out[1] = session->host->current_call();
   out[2] = position.order.load(std::memory_order_relaxed);
   out[3] = position.row.load(std::memory_order_relaxed);

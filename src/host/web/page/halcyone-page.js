@@ -59,6 +59,8 @@
   const sharp = document.createElement('canvas');
   const sharpContext = sharp.getContext('2d');
   const screenContext = canvas.getContext('2d', {alpha: false});
+  const presented = [];
+  const logging = params.has('presentation-log');
   let layout = null;
   let layoutKey = '';
   let fresh = false;
@@ -93,6 +95,11 @@
       sharpContext.imageSmoothingEnabled = false;
       sharpContext.drawImage(source, 0, 0, sharp.width, sharp.height);
       fresh = true;
+      if (logging) {
+        const s = page.state();
+        presented.push(`${Math.round(performance.now() * 1e6)}\t${s.shownFrame}\t` +
+                       `${Math.round(s.shownMs * 1e6)}\t${Math.round(s.seenMs * 1e6)}\n`);
+      }
     }
     if (!fresh) return;
     fresh = false;
@@ -261,12 +268,16 @@
     // seenMs is the pacing clock (what is seen and heard now), shownMs the shown refresh's time.
     state() {
       if (!module || !session) return null;
-      const out = module._malloc(56);
+      const out = module._malloc(64);
       module._halcyone_web_state(session, out);
-      const v = new Float64Array(module.HEAPU8.buffer, out, 7).slice();
+      const v = new Float64Array(module.HEAPU8.buffer, out, 8).slice();
       module._free(out);
       return {machineMs: v[0], call: v[1], order: v[2], row: v[3], stalls: v[4], seenMs: v[5],
-              shownMs: v[6]};
+              shownMs: v[6], shownFrame: v[7]};
+    },
+    // ?presentation-log: a line a picture drawn, as halcyone.exe --presentation-log writes it.
+    presentationLog() {
+      return presented.join('');
     },
   };
   window.halcyone = page;
