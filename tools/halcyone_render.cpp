@@ -1,5 +1,6 @@
 // halcyone-render: the demo on the headless host, in virtual time. The program's own text goes to
 // standard output byte for byte; everything the renderer says goes to standard error.
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   // Ctrl+C and the other stop signals end the run cleanly, as in the window program.
   const halcyone::host::SignalWatch signals;
+  // A closed pipe is a failed write of that output, told and cleaned up like any other.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const halcyone::ParsedOptions parsed = halcyone::parse_headless_options(args);
   if (parsed.help) {

@@ -46,8 +46,9 @@ bool ModulePlayer::player_load(std::string_view file_name) {
   return impl_->source.load(bytes);
 }
 
-bool ModulePlayer::player_reaches(std::uint8_t order, std::uint8_t row) const {
-  return impl_->source.reaches(order, row);
+bool ModulePlayer::player_plays_through(std::span<const PositionWait> waits,
+                                        double seconds) const {
+  return impl_->source.plays_through(waits, seconds);
 }
 
 void ModulePlayer::player_start(std::uint8_t mode) {

@@ -3,10 +3,12 @@
 // publishes the order and row it is at in the PC's MusicPosition bytes.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "music/module_source.hpp"
 #include "pc/pc.hpp"
 
 namespace halcyone::music {
@@ -24,9 +26,9 @@ class ModulePlayer {
   // Loads the module from the file (in the current directory); sets the position to (0, 0).
   // False when the file cannot be read or is not a module.
   bool player_load(std::string_view file_name);
-  // Whether the loaded module reaches the position (order, row) through its order list: an
-  // effect that waits for a position the module never plays would wait for ever.
-  bool player_reaches(std::uint8_t order, std::uint8_t row) const;
+  // Whether the loaded module, as it really plays, meets each of `waits` in turn within
+  // `seconds`: an effect that waits for a position the module never plays would wait for ever.
+  bool player_plays_through(std::span<const PositionWait> waits, double seconds) const;
   void player_start(std::uint8_t mode);
   void player_stop();
   void player_free();

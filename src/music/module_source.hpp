@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "pc/sound.hpp"
 
@@ -24,6 +25,18 @@ inline constexpr int kInterpolationFilter = 2;  // linear
 inline constexpr int kStereoSeparationPercent = 150;
 inline constexpr int kMaxReplayRate = 22'050;
 
+// A position an effect waits for: the order equal to `order` (exact) or at least it, and then the
+// row at least `row`.
+struct PositionWait {
+  std::uint8_t order = 0;
+  std::uint8_t row = 0;
+  bool exact = false;
+};
+
+// How long a position must last for an effect to see it: the effects poll once a frame or
+// faster, and the slowest frames come 35 times a second.
+inline constexpr double kLeastHoldSeconds = 0.03;
+
 class ModuleSource final : public pc::AudioSource {
  public:
   explicit ModuleSource(pc::MusicPosition& position);
@@ -41,9 +54,10 @@ class ModuleSource final : public pc::AudioSource {
   void free();   // drops the module; render gives silence
   bool playing() const;
   bool loaded() const;
-  // Whether the loaded module's order list runs through real patterns up to `order` and the
-  // pattern there has `row`.
-  bool reaches(int order, int row) const;
+  // Whether the loaded module, played from its start as playback plays it (jumps, breaks, loops
+  // and delays followed), meets every wait in turn, each for kLeastHoldSeconds, within
+  // `seconds`: a muted playthrough, which takes milliseconds.
+  bool plays_through(std::span<const PositionWait> waits, double seconds) const;
 
   void render(std::span<std::int16_t> out) override;
   // Plays on with every channel muted: the player skips their mixing but keeps its rows, orders
@@ -56,6 +70,7 @@ class ModuleSource final : public pc::AudioSource {
   mutable std::mutex mutex_;
   pc::MusicPosition& position_;
   std::unique_ptr<openmpt::module_ext> module_;
+  std::vector<std::uint8_t> bytes_;  // what module_ was loaded from, for plays_through
   bool muted_ = false;
   int rate_ = 0;
   bool playing_ = false;

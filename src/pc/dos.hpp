@@ -73,6 +73,12 @@ class DosFiles {
 
   // Regular files only; the open never blocks.
   std::optional<std::uint16_t> open_read(std::string_view name);
+  // `name`, when the current directory has no such file, is opened from `path` instead: the
+  // window program's own file, wherever it was started from.
+  void set_fallback(std::string name, std::string path) {
+    fallback_name_ = std::move(name);
+    fallback_path_ = std::move(path);
+  }
   // Create or truncate with normal attributes (3Ch). A symbolic link in the name's place is never
   // followed: the call fails instead.
   std::optional<std::uint16_t> create(std::string_view name);
@@ -94,6 +100,8 @@ class DosFiles {
 
  private:
   std::map<std::uint16_t, std::FILE*> files_;
+  std::string fallback_name_;
+  std::string fallback_path_;
   std::uint16_t next_ = 5;  // 0..4 are the standard handles
 };
 

@@ -47,9 +47,13 @@ DosFiles::~DosFiles() {
 
 std::optional<std::uint16_t> DosFiles::open_read(std::string_view name) {
   if (!plain_name(name)) return std::nullopt;
-  const std::string path(name);
+  std::string path(name);
   // Without blocking: a FIFO or a device in the name's place must not hold the open up.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && !fallback_name_.empty() && name == fallback_name_) {
+    path = fallback_path_;
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
   if (fd < 0) return std::nullopt;
   // DOS opens files only: a directory, a FIFO or a device of that name is refused.
   struct stat st {};

@@ -179,10 +179,10 @@ void open_stream(pc::Pc& pc, DemoRun& run) {
 }
 
 // Copies the next module to the temporary file and, when the sound device answered, has the
-// player load it, whether or not the module before it loaded. A module that does not reach
-// `waits_for` is let go again: the effects it would pace would wait for ever.
+// player load it, whether or not the module before it loaded. A module that does not play through
+// `waits` is let go again: the effects it would pace would wait for ever.
 bool pass_module(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run, std::uint32_t count,
-                 std::optional<ModuleReach> waits_for) {
+                 std::span<const music::PositionWait> waits, double seconds) {
   TemporaryModule temporary(pc);
   const auto handle = temporary.create();
   copy_module(pc, run.stream, handle, run.transfer_segment, count);
@@ -190,7 +190,7 @@ bool pass_module(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run, std::uin
   bool loaded = false;
   if (run.player_ready && temporary.exists()) loaded = player.player_load(temporary.name());
   temporary.remove();
-  if (loaded && waits_for && !player.player_reaches(waits_for->order, waits_for->row)) {
+  if (loaded && !player.player_plays_through(waits, seconds)) {
     player.player_free();
     loaded = false;
   }
@@ -217,7 +217,7 @@ void copy_module(pc::Pc& pc, std::uint16_t stream, std::optional<std::uint16_t> 
 void run_sequence(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run) {
   open_stream(pc, run);
 
-  run.module_loaded = pass_module(pc, player, run, kModule1Bytes, kModule1Reach);
+  run.module_loaded = pass_module(pc, player, run, kModule1Bytes, kModule1Waits, kModule1Seconds);
   if (run.music_on == 1 && !run.module_loaded) give_up_music(pc, run);
 
   for (int call = 1; call <= 6; ++call) call_effect(pc, player, run, call);
@@ -229,7 +229,7 @@ void run_sequence(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run) {
   call_effect(pc, player, run, 14);
 
   if (run.module_loaded) player.player_free();
-  run.module_loaded = pass_module(pc, player, run, kModule2Bytes, std::nullopt);
+  run.module_loaded = pass_module(pc, player, run, kModule2Bytes, {}, 0);
   if (run.module_loaded) {
     // Where the clock stood in for module 1, the player owns the position again.
     stop_clock(pc, run);

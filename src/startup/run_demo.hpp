@@ -24,14 +24,19 @@ inline constexpr std::uint32_t kModule2Bytes = 173'535;
 inline constexpr std::uint32_t kPackBytes = 2'893'182;
 inline constexpr std::uint16_t kTransferParagraphs = 4'096;  // 64 KB
 
-// The furthest music position that the effects paced by a module wait for.
-struct ModuleReach {
-  std::uint8_t order;
-  std::uint8_t row;
-};
-// Module 1 paces effects 1 to 14, the last of which waits for the position where it stops the
-// music; module 2 plays under the credits, which wait for no position.
-inline constexpr ModuleReach kModule1Reach{kClosingStopOrder, kClosingStopRow};
+// The music positions that effects 1 to 14, paced by module 1, wait for in turn (each effect's
+// end, and the fourteenth's stop of the music); module 2 plays under the credits, which wait for
+// none. A module is used only when it plays through them all within kModule1Seconds.
+inline constexpr std::array<music::PositionWait, 14> kModule1Waits = {{
+    {3, 1, true},   // the opening, whose row 0 counts as row 15 of the order before
+    {5, 0, true},   {7, 0, false},  {10, 0, false}, {12, 1, false}, {22, 0, false},
+    {26, 0, true},  {32, 0, false}, {40, 0, false}, {42, 0, false}, {44, 0, false},
+    {46, 0, false}, {48, 0, false}, {kClosingStopOrder, kClosingStopRow, true},
+}};
+// The timer clock counts a row every second tick and gets to the stop in about 365 s; a module
+// may take half as long again, a module that takes longer is no pace for the effects.
+inline constexpr double kModule1Seconds = 1.5 * (kClosingStopOrder * 64 + kClosingStopRow) * 2 *
+                                          65'536.0 / 1'193'182.0;
 
 // What the driver carries through one run.
 struct DemoRun {

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Module 1 of no use to the effects, with music chosen: either it is no module at all, or it is a
-# valid module whose order list ends before the position the fourteenth effect waits for
-# (module 2 in its place, padded with zeros to its length). The first fourteen effects then run on
-# exactly the timeline of a run with music off, and module 2 still plays under the credits.
+# Module 1 of no use to the effects, with music chosen: it is no module at all; or a valid module
+# whose order list ends before the position the fourteenth effect waits for (module 2 in its
+# place, padded with zeros to its length); or module 1 damaged so that the path it really plays
+# never reaches the effects' positions, or reaches them far too late (a jump back, every order
+# entry 7Fh, a pattern delay on every row, 1 % of its bytes flipped). The first fourteen effects
+# then run on exactly the timeline of a run with music off, and module 2 still plays under the
+# credits.
 # A run that passes --max-seconds stops with status 1 and a line that says so.
 set -euo pipefail
 
@@ -32,7 +35,7 @@ mkdir "$work/music-off"
 cp "$program" "$work/music-off/halcyone.exe"
 run music-off "2 "
 
-for name in not-a-module too-few-orders; do
+for name in not-a-module too-few-orders jump-back orders-7f delays flipped-1; do
   mkdir "$work/$name"
   cp "$program" "$work/$name/halcyone.exe"
   file=$work/$name/halcyone.exe
@@ -42,6 +45,7 @@ for name in not-a-module too-few-orders; do
     too-few-orders)
       { tail -c "$module2_bytes" "$program"; head -c $((module1_bytes - module2_bytes)) /dev/zero; } |
         dd of="$file" bs=65536 seek="$image" oflag=seek_bytes conv=notrunc status=none ;;
+    *) perl "$(dirname "${BASH_SOURCE[0]}")/damage_module.pl" "$name" "$image" "$file" ;;
   esac
   cmp -s "$program" "$file" && fail "$name: the program file is unchanged"
   run "$name" "14"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Without a display the machine has no VGA card: the setup ends with its own error and status 1,
-# the cursor at the start of a fresh line, and nothing is left behind.
+# the cursor at the start of a fresh line, and nothing is left behind. One line of the host's on
+# standard error, before the setup's text, says that no display was found.
 set -euo pipefail
 build=${HALCYONE_BUILD_DIR:-$PWD}
 if [[ ! -x $build/tools/halcyone || ! -f $build/halcyone.exe ]]; then
@@ -25,6 +26,11 @@ if ! cmp -s expected.txt console.txt; then
   echo "FAIL: the console shows something else:"; od -c console.txt | head -20; exit 1
 fi
 [[ $status -eq 1 ]] || { echo "FAIL: exit status $status, not 1"; exit 1; }
-[[ ! -s errors.txt ]] || { echo "FAIL: unexpected messages:"; cat errors.txt; exit 1; }
+[[ $(cat errors.txt) == "halcyone: no display was found (is DISPLAY or WAYLAND_DISPLAY set?)" ]] ||
+  { echo "FAIL: unexpected messages:"; cat errors.txt; exit 1; }
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+  ./halcyone.exe </dev/null >both.txt 2>&1 || true
+[[ $(head -n 1 both.txt) == "halcyone: no display was found"* ]] ||
+  { echo "FAIL: the host's line does not come first:"; head -n 3 both.txt; exit 1; }
 [[ ! -e halcyone.tmp ]] || { echo "FAIL: halcyone.tmp left behind"; exit 1; }
 echo "PASS"

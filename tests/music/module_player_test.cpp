@@ -178,33 +178,61 @@ TEST_F(ModulePlayerTest, PublishesThePositionAsItPlaysAndStopKeepsIt) {
   EXPECT_EQ(pc.music_position().order.load(), 0);
 }
 
-// A module's order list is all the player will play: a position beyond it never comes.
-TEST_F(ModulePlayerTest, ReachesOnlyPositionsInsideTheOrderList) {
+// Only the path a module really plays counts: jumps, delays and the end of its order list all
+// keep a position from coming, or from coming in time. Rows last 120 ms, orders 7.68 s.
+TEST_F(ModulePlayerTest, PlaysThroughOnlyWhatItsPathReachesInTime) {
   pc::Pc pc(profile_, host_);
   ModulePlayer player(pc);
   ASSERT_TRUE(player.player_init(22000));
-  EXPECT_FALSE(player.player_reaches(0, 0)) << "nothing loaded";
+  const PositionWait waits[] = {{2, 0, true}, {3, 10, false}};
+  EXPECT_FALSE(player.player_plays_through(waits, 60)) << "nothing loaded";
+  using content::music::Cell;
   struct Case {
+    const char* what;
     int orders;
-    std::uint8_t order, row;
-    bool reached;
+    void (*damage)(Song&);
+    bool plays_through;
   };
   const Case cases[] = {
-      {52, 51, 59, true}, {52, 51, 63, true}, {52, 51, 64, false}, {52, 52, 0, false},
-      {51, 51, 59, false}, {40, 39, 0, true}, {40, 51, 59, false}, {1, 0, 0, true},
+      {"as written", 4, [](Song&) {}, true},
+      {"an order list that ends before", 3, [](Song&) {}, false},
+      {"a jump back to order 0 at row 32 of order 1",
+       4, [](Song& s) { s.patterns[1].at(32, 3) = Cell{-1, 0, 0xB, 0}; }, false},
+      {"a jump over order 2", 4, [](Song& s) { s.patterns[1].at(0, 3) = Cell{-1, 0, 0xB, 3}; },
+       false},
+      {"a pattern delay on every row", 4,
+       [](Song& s) {
+         for (auto& p : s.patterns) {
+           for (int r = 0; r < 64; ++r) p.at(r, 3) = Cell{-1, 0, 0xE, 0xE1};
+         }
+       },
+       false},
+      {"order 2 for one row at speed 1", 4,
+       [](Song& s) {
+         s.patterns[2].at(0, 3) = Cell{-1, 0, 0xF, 1};
+         s.patterns[2].at(0, 2) = Cell{-1, 0, 0xD, 0};
+       },
+       false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.orders) + " orders, " + std::to_string(c.order) + ":" +
-                 std::to_string(c.row));
+    SCOPED_TRACE(c.what);
     Song song;
-    song.patterns.resize(static_cast<std::size_t>(std::min(c.orders, 3)));
-    for (int i = 0; i < c.orders; ++i) song.orders.push_back(static_cast<std::uint8_t>(i % 3));
+    song.patterns.resize(static_cast<std::size_t>(c.orders));
+    for (int i = 0; i < c.orders; ++i) song.orders.push_back(static_cast<std::uint8_t>(i));
+    c.damage(song);
     write_file("module.tmp", content::music::write_mod(song));
     ASSERT_TRUE(player.player_load("module.tmp"));
-    EXPECT_EQ(player.player_reaches(c.order, c.row), c.reached);
+    EXPECT_EQ(player.player_plays_through(waits, 40), c.plays_through);
+    EXPECT_EQ(position(pc), (std::pair<int, int>{0, 0})) << "the playthrough moves nothing";
   }
+  Song song;
+  song.patterns.resize(4);
+  song.orders = {0, 1, 2, 3};
+  write_file("module.tmp", content::music::write_mod(song));
+  ASSERT_TRUE(player.player_load("module.tmp"));
+  EXPECT_FALSE(player.player_plays_through(waits, 20)) << "order 3, row 10 comes at 24.2 s";
   player.player_free();
-  EXPECT_FALSE(player.player_reaches(0, 0));
+  EXPECT_FALSE(player.player_plays_through(waits, 60));
 }
 
 TEST(ModuleSource, RendersSilenceUntilStartedAndAfterFree) {

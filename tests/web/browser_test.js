@@ -7,7 +7,9 @@
 //                                  the page's clock, and a hidden page pauses and goes on from
 //                                  where it was; a page whose program
 //                                  file or WebAssembly does not load, or a browser without
-//                                  WebAssembly or Web Audio, says so in one line
+//                                  WebAssembly or Web Audio, says so in one line (the last as a
+//                                  notice, not an error); so do a page opened as a file and a
+//                                  program file cut short, before the setup
 //   node browser_test.js replay    real-time play from 362 s with ?record&frame-log, Space held 2 s
 //                                  in the credits, then L and Esc: the page's frame log equals the
 //                                  native renderer's --replay of the page's recording, music off
@@ -242,13 +244,40 @@ async function missingFiles(browser, base) {
   const line = await noWasm.waitFor("document.getElementById('status').className === 'error' && " +
                                     "document.getElementById('status').textContent", 20000).catch(() => '');
   check(line.includes('cannot run WebAssembly'), 'a browser without WebAssembly is told so', line);
-  // Without Web Audio the setup still runs; the music gives way to the timer clock.
+  // Without Web Audio the setup still runs; the music gives way to the timer clock, and the page
+  // says so as a notice, not as an error.
   const noAudio = await browser.open(`${base}index.html`,
                                      'delete window.AudioContext; delete window.webkitAudioContext;');
-  const told = await noAudio.waitFor("document.getElementById('status').className === 'error' && " +
+  const told = await noAudio.waitFor("document.getElementById('status').className === 'notice' && " +
                                      "document.getElementById('console').textContent.includes('Select:') && " +
                                      "document.getElementById('status').textContent", 20000).catch(() => '');
-  check(told.includes('no Web Audio'), 'a browser without Web Audio is told so and the setup runs', told);
+  const title = await noAudio.evaluate('document.title');
+  check(told.includes('no Web Audio') && !title.includes('error'),
+        'a browser without Web Audio is told so as a notice and the setup runs', `${told} (${title})`);
+
+  // Opened from the disk, the page says it must be served.
+  const local = await browser.open(`file://${path.resolve(web, 'index.html')}`);
+  const served = await local.waitFor("document.getElementById('status').className === 'error' && " +
+                                     "document.getElementById('status').textContent", 20000).catch(() => '');
+  check(served.includes('must be served') && served.includes('make serve'),
+        'a page opened as a file says it must be served', served);
+
+  // A program file cut short is told before the setup asks anything.
+  const cut = fs.mkdtempSync(path.join(os.tmpdir(), 'halcyone-web-'));
+  for (const name of fs.readdirSync(web)) {
+    if (name !== 'halcyone.exe') fs.symlinkSync(path.resolve(web, name), path.join(cut, name));
+  }
+  const whole = fs.readFileSync(path.join(web, 'halcyone.exe'));
+  fs.writeFileSync(path.join(cut, 'halcyone.exe'), whole.subarray(0, whole.length - 1000));
+  const cutServer = await serve(cut);
+  const short = await browser.open(`http://127.0.0.1:${cutServer.address().port}/index.html`);
+  const incomplete = await short.waitFor("document.getElementById('status').className === 'error' && " +
+                                         "document.getElementById('status').textContent", 20000).catch(() => '');
+  const asked = await short.evaluate("document.getElementById('console').textContent.includes('Select:')");
+  check(incomplete.includes('halcyone.exe is incomplete') && !asked,
+        'a program file cut short is told before the setup', incomplete);
+  cutServer.close();
+  fs.rmSync(cut, {recursive: true, force: true});
 }
 
 (async () => {

@@ -29,9 +29,10 @@ std::optional<std::string> FrameLog::open(const std::string& path) {
   return std::nullopt;
 }
 
-void FrameLog::refresh(const pc::VgaSnapshot& frame, int call, int order, int row) {
+bool FrameLog::refresh(const pc::VgaSnapshot& frame, int call, int order, int row) {
   out_ << frame.frame << '\t' << format_seconds(frame.time) << '\t' << call << '\t' << order << '\t' << row
        << '\t' << crc_hex(frame.pixels) << '\t' << crc_hex(frame.dac) << '\n';
+  return static_cast<bool>(out_);
 }
 
 bool FrameLog::finish() {

@@ -22,9 +22,11 @@ class FrameLog {
   // Creates or truncates the file and writes the header; the reason when it cannot.
   std::optional<std::string> open(const std::string& path);
   bool is_open() const { return out_.is_open(); }
-  void refresh(const pc::VgaSnapshot& frame, int call, int order, int row);
+  // False when the write failed (errno says why).
+  bool refresh(const pc::VgaSnapshot& frame, int call, int order, int row);
   // Flushes; false when a write failed.
   bool finish();
+  void close() { out_.close(); }
 
  private:
   std::ofstream out_;

@@ -9,6 +9,9 @@
 // SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT mean the process is lost: the handler puts the
 // terminal back (async-signal-safely) and hands the signal to what handled it before, by default
 // the signal's own action.
+//
+// SIGTSTP (Ctrl+Z) puts the terminal back and stops the process; SIGCONT (fg) puts the raw mode
+// back. At exit, however it comes (Xlib calls exit() on a lost display), the terminal is restored.
 #include <termios.h>
 
 namespace halcyone::host {
@@ -22,8 +25,11 @@ class SignalWatch {
 
   // The first stop signal received while a watch lives, 0 for none.
   static int pending();
-  // The terminal and the modes the handlers restore (nullptr: none).
-  void set_terminal(int fd, const termios* modes);
+  // The terminal, the modes the handlers restore (nullptr: none) and the raw modes a SIGCONT
+  // puts back (nullptr: none).
+  void set_terminal(int fd, const termios* modes, const termios* raw = nullptr);
+  // Puts the terminal back now; async-signal-safe.
+  static void restore_terminal_now();
 };
 
 }  // namespace halcyone::host

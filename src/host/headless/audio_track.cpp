@@ -81,14 +81,15 @@ void AudioTrack::write_silence(std::int64_t frames) {
   written_ += frames;
 }
 
-void AudioTrack::add(pc::Nanos now, std::span<const std::int16_t> samples, int rate) {
+bool AudioTrack::add(pc::Nanos now, std::span<const std::int16_t> samples, int rate) {
+  if (file_.is_open() && !file_) return true;  // told once
   const auto frames = static_cast<std::int64_t>(samples.size() / 2);
-  if (frames == 0 || rate <= 0) return;
+  if (frames == 0 || rate <= 0) return true;
   if (rate_ == 0) rate_ = rate;
   if (rate != rate_) {
     if (error_.empty()) error_ = "the audio changed its rate from " + std::to_string(rate_) +
                                  " to " + std::to_string(rate) + " Hz";
-    return;
+    return true;
   }
   if (!streaming_ || chunk_end(stream_start_, stream_frames_ + frames, rate) != now) {
     streaming_ = true;
@@ -97,13 +98,13 @@ void AudioTrack::add(pc::Nanos now, std::span<const std::int16_t> samples, int r
   }
   const std::int64_t first = stream_frames_;
   stream_frames_ += frames;
-  if (!t0_ || !file_.is_open()) return;
+  if (!t0_ || !file_.is_open()) return true;
 
   // Track frame of stream frame j: j minus the stream frame nearest to t0.
   const std::int64_t lead =
       floor_div(2 * (*t0_ - stream_start_) * rate + kNanosPerSecond, 2 * kNanosPerSecond);
   const std::int64_t at = first - lead;
-  if (at + frames <= written_) return;  // all of it before t0, or already covered
+  if (at + frames <= written_) return true;  // all of it before t0, or already covered
   if (at > written_) write_silence(at - written_);
   const std::int64_t skip = written_ - at;
   std::vector<char> bytes;
@@ -115,21 +116,36 @@ void AudioTrack::add(pc::Nanos now, std::span<const std::int16_t> samples, int r
   }
   file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   written_ += frames - skip;
+  return static_cast<bool>(file_);
 }
 
 std::optional<std::string> AudioTrack::finish(std::int64_t pictures) {
   if (!file_.is_open()) return "the audio " + told_as_ + " was never opened";
   file_.close();
-  if (!file_) return "could not write the audio " + told_as_;
+  std::error_code error;
+  if (!file_) {
+    // Cut short (a full disk): the whole frames that reached the file, and a header that says so.
+    const auto size = std::filesystem::file_size(path_, error);
+    const std::int64_t data =
+        error || size < kHeaderBytes ? 0 : (static_cast<std::int64_t>(size) - kHeaderBytes) /
+                                               kFrameBytes * kFrameBytes;
+    std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(kHeaderBytes + data), error);
+    if (error || write_header(data)) std::filesystem::remove(path_, error);
+    return "could not write the audio " + told_as_;
+  }
   if (!error_.empty()) return error_;
+  if (!std::filesystem::is_regular_file(path_, error)) return std::nullopt;  // a pipe or a device
   const std::int64_t data = audio_frames_for(pictures, rate()) * kFrameBytes;
   if (data > 0xFFFF'FFFFLL - 36) return "the audio is too long for a WAV file";
-  std::error_code error;
   // Cut what lies beyond the last picture, or pad with silence up to it.
   std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(kHeaderBytes + data), error);
   if (error) return "could not write the audio " + told_as_;
+  return write_header(data);
+}
+
+std::optional<std::string> AudioTrack::write_header(std::int64_t data_bytes) {
   std::fstream file(path_, std::ios::binary | std::ios::in | std::ios::out);
-  const auto header = wav_header(rate(), static_cast<std::uint32_t>(data));
+  const auto header = wav_header(rate(), static_cast<std::uint32_t>(data_bytes));
   file.write(header.data(), header.size());
   file.close();
   if (!file) return "could not write the audio " + told_as_;

@@ -33,9 +33,11 @@ class AudioTrack {
   void start(pc::Nanos t0);
   // A chunk of interleaved stereo frames at `rate`, as the PC delivers it: at machine time `now`,
   // the end of its last frame. Chunks that follow on from the previous one continue its stream;
-  // any other starts a new stream there (the output was reopened), the gap silent.
-  void add(pc::Nanos now, std::span<const std::int16_t> samples, int rate);
+  // any other starts a new stream there (the output was reopened), the gap silent. False when
+  // the file could not be written (errno says why).
+  bool add(pc::Nanos now, std::span<const std::int16_t> samples, int rate);
   // Ends the track at the length of `pictures` refreshes; the reason when it cannot be written.
+  // A track whose writes failed keeps the whole frames it holds, under a header that says so.
   std::optional<std::string> finish(std::int64_t pictures);
 
   const std::string& path() const { return path_; }
@@ -43,6 +45,7 @@ class AudioTrack {
 
  private:
   void write_silence(std::int64_t frames);
+  std::optional<std::string> write_header(std::int64_t data_bytes);
 
   std::string path_;
   std::string told_as_;

@@ -152,9 +152,11 @@ std::size_t ContactSheet::thumbnails() const {
   return done_.size() + (running_ && !running_->held.empty() ? 1 : 0);
 }
 
-std::optional<std::string> ContactSheet::write(const std::string& path) {
+std::optional<std::string> ContactSheet::write(const std::string& path,
+                                               const std::string& told_as) {
   close_call();
-  if (done_.empty()) return "no effect showed a picture: no contact sheet " + path;
+  const std::string& name = told_as.empty() ? path : told_as;
+  if (done_.empty()) return "no effect showed a picture: no contact sheet " + name;
   const int count = static_cast<int>(done_.size());
   const int columns = std::min(count, kColumns);
   const int rows = (count + kColumns - 1) / kColumns;
@@ -182,7 +184,7 @@ std::optional<std::string> ContactSheet::write(const std::string& path) {
   const bool ok =
       png_image_write_to_file(&image, path.c_str(), 0, sheet.data(), width * 3, nullptr) != 0;
   png_image_free(&image);
-  if (!ok) return "could not write the contact sheet " + path;
+  if (!ok) return "could not write the contact sheet " + name;
   return std::nullopt;
 }
 

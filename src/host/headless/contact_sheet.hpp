@@ -35,7 +35,7 @@ class ContactSheet {
   // Calls with a thumbnail so far (the running one included once it showed a refresh).
   std::size_t thumbnails() const;
   // Writes the PNG; the reason when there is nothing to show or the file cannot be written.
-  std::optional<std::string> write(const std::string& path);
+  std::optional<std::string> write(const std::string& path, const std::string& told_as = {});
 
   struct Thumbnail {
     int call = 0;

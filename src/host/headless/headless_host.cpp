@@ -53,36 +53,43 @@ HeadlessHost::~HeadlessHost() {
 }
 
 std::optional<std::string> HeadlessHost::open_sinks() {
-  // Every output is opened or checked here, before the run: an error names the option and the
+  // Every output is checked or prepared here, before the run: an error names the option and the
   // path as the user gave them.
   auto refuse = [](std::string_view option, const std::string& path, const std::string& why) {
     return std::string(option) + " " + path + ": " + why;
   };
-  if (!options_.timeline.empty()) {
-    timeline_.open(options_.timeline, std::ios::binary | std::ios::trunc);
-    if (!timeline_) return refuse("--timeline", options_.timeline, std::strerror(errno));
+  std::vector<NamedOutput> files;
+  for (const auto& [option, path] :
+       {std::pair{"--timeline", &options_.timeline}, std::pair{"--frame-log", &options_.frame_log},
+        std::pair{"--wav", &options_.wav}, std::pair{"--video", &options_.video},
+        std::pair{"--contact-sheet", &options_.contact_sheet}}) {
+    if (!path->empty()) files.push_back({option, *path});
   }
-  if (!options_.frame_log.empty()) {
-    if (auto why = frame_log_.open(options_.frame_log)) {
-      return refuse("--frame-log", options_.frame_log, *why);
-    }
-  }
+  // Before anything is opened: an output must never write over the program or another output.
+  if (auto why = check_distinct_outputs(files, options_.program_file)) return why;
   for (const auto& [option, dir] : {std::pair{"--png", &options_.png_dir},
                                     std::pair{"--raw", &options_.raw_dir}}) {
     if (dir->empty()) continue;
     if (auto why = prepare_output_directory(*dir)) return refuse(option, *dir, *why);
   }
-  for (const auto& [option, file] : {std::pair{"--video", &options_.video},
-                                     std::pair{"--contact-sheet", &options_.contact_sheet}}) {
-    if (file->empty()) continue;
-    if (auto why = check_output_file(*file)) return refuse(option, *file, *why);
+  for (const NamedOutput& file : files) {
+    if (auto why = output(file.option).open(file.path)) return refuse(file.option, file.path, *why);
+  }
+  if (!options_.timeline.empty()) {
+    timeline_.open(timeline_file_.write_path(), std::ios::binary | std::ios::trunc);
+    if (!timeline_) return refuse("--timeline", options_.timeline, std::strerror(errno));
+  }
+  if (!options_.frame_log.empty()) {
+    if (auto why = frame_log_.open(frame_log_file_.write_path())) {
+      return refuse("--frame-log", options_.frame_log, *why);
+    }
   }
   if (!options_.wav.empty()) {
-    track_ = std::make_unique<AudioTrack>(options_.wav);
+    track_ = std::make_unique<AudioTrack>(wav_file_.write_path(), options_.wav);
     if (track_->open()) return refuse("--wav", options_.wav, std::strerror(errno));
   } else if (!options_.video.empty()) {
     // The video's own track, in a side file of the run's own that goes when the run ends.
-    if (auto why = temporary_track_.create(options_.video, "audio", ".wav")) {
+    if (auto why = temporary_track_.create(video_file_.write_path(), "audio", ".wav")) {
       return refuse("--video", options_.video, *why);
     }
     track_ = std::make_unique<AudioTrack>(temporary_track_.path(),
@@ -91,28 +98,54 @@ std::optional<std::string> HeadlessHost::open_sinks() {
   }
   if (!options_.video.empty() && options_.jobs > 1) {
     video_in_pieces_ = true;
+    remove_orphaned_pieces();
   } else if (!options_.video.empty()) {
-    video_ = std::make_unique<VideoSink>(options_.video, options_.for_web);
+    video_ = std::make_unique<VideoSink>(options_.video, options_.for_web, video_file_.write_path());
     if (auto error = video_->open()) return refuse("--video", options_.video, *error);
   }
   if (!options_.contact_sheet.empty()) sheet_ = std::make_unique<ContactSheet>();
   return std::nullopt;
 }
 
+OutputFile& HeadlessHost::output(std::string_view option) {
+  if (option == "--timeline") return timeline_file_;
+  if (option == "--frame-log") return frame_log_file_;
+  if (option == "--wav") return wav_file_;
+  if (option == "--video") return video_file_;
+  return sheet_file_;
+}
+
+void HeadlessHost::output_failed(std::string_view output, const std::string& path, int error) {
+  if (!output_error_.empty()) return;
+  output_error_ = std::string(output) + (path.empty() ? "" : " " + path) +
+                  ": " + (error != 0 ? std::strerror(error) : "could not be written");
+}
+
+void HeadlessHost::check_stream(std::ostream& stream, std::string_view option,
+                                const std::string& path) {
+  if (!stream) output_failed(option, path, errno);
+}
+
 std::optional<std::string> HeadlessHost::finish() {
   if (timeline_.is_open()) {
     timeline_.flush();
-    if (!timeline_) return "could not write the timeline " + options_.timeline;
+    check_stream(timeline_, "--timeline", options_.timeline);
+    timeline_.close();
   }
-  if (!frame_log_.finish()) return "could not write the frame log " + options_.frame_log;
+  if (frame_log_.is_open()) {
+    if (!frame_log_.finish()) output_failed("--frame-log", options_.frame_log, errno);
+    frame_log_.close();
+  }
   if (bar_) bar_->finish(last_time_);
   // Every sink is ended, so that no intermediate file is left behind; the first failure is told.
   std::optional<std::string> failure;
-  if (!picture_error_.empty()) failure = picture_error_;
+  if (!output_error_.empty()) failure = output_error_;
   if (track_) {
     auto error = track_->finish(pictures_);
     if (!failure) failure = error;
-    if (video_ && pictures_ == 0) {
+    if (!output_error_.empty() && (video_ || video_in_pieces_)) {
+      video_.reset();  // a run cut short makes no video
+    } else if (video_ && pictures_ == 0) {
       video_.reset();
       if (!failure) failure = "no refresh fell inside the capture: no video " + options_.video;
     } else if (video_ && error) {
@@ -120,20 +153,43 @@ std::optional<std::string> HeadlessHost::finish() {
     } else if (video_) {
       error = video_->finish(track_->path());
       if (!failure) failure = error;
+      if (!error) error = commit("--video", video_file_);
+      if (!failure) failure = error;
     } else if (video_in_pieces_ && pictures_ == 0) {
       if (!failure) failure = "no refresh fell inside the capture: no video " + options_.video;
     } else if (video_in_pieces_ && !error) {
       error = encode_video_in_pieces();
+      if (!error) error = commit("--video", video_file_);
       if (!failure) failure = error;
     }
     temporary_track_.remove();
   }
-  if (sheet_) {
-    auto error = sheet_->write(options_.contact_sheet);
+  if (sheet_ && output_error_.empty()) {
+    auto error = sheet_->write(sheet_file_.write_path(), options_.contact_sheet);
+    if (!error) error = commit("--contact-sheet", sheet_file_);
     if (!failure) failure = error;
   }
+  // What the run wrote takes the names, cut short or not: the timeline, the frame log and the
+  // track say how far the run got.
+  for (const auto& [option, file] : {std::pair{"--timeline", &timeline_file_},
+                                     std::pair{"--frame-log", &frame_log_file_},
+                                     std::pair{"--wav", &wav_file_}}) {
+    if (!file->is_open()) continue;
+    auto error = commit(option, *file);
+    if (!failure) failure = error;
+  }
+  // A video or a contact sheet that was not made leaves nothing, and a file that was there stays.
+  video_file_.discard();
+  sheet_file_.discard();
   console_.flush();
+  check_stream(console_, "standard output", {});
+  if (!failure && !output_error_.empty()) failure = output_error_;
   return failure;
+}
+
+std::optional<std::string> HeadlessHost::commit(std::string_view option, OutputFile& file) {
+  if (auto why = file.commit()) return std::string(option) + " " + file.path() + ": " + *why;
+  return std::nullopt;
 }
 
 void HeadlessHost::press_esc_when_due(pc::Nanos now) {
@@ -164,6 +220,9 @@ void HeadlessHost::on_time(pc::Nanos now) {
   if (const int signal_number = host::SignalWatch::pending(); signal_number != 0) {
     stop(128 + signal_number, "halcyone-render: interrupted");
   }
+  // The first write that failed, to a full disk or a closed pipe, ends the run at once.
+  if (progress_ != nullptr) check_stream(*progress_, "standard error", {});
+  if (!output_error_.empty()) stop(1, "halcyone-render: " + output_error_);
   if (now > time_limit_) {
     stop(1, "halcyone-render: machine time passed " + format_seconds(time_limit_) +
                 " s (--max-seconds) and the run has not ended");
@@ -175,6 +234,7 @@ void HeadlessHost::on_time(pc::Nanos now) {
 
 void HeadlessHost::console_write(std::string_view bytes) {
   console_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  check_stream(console_, "standard output", {});
 }
 
 void HeadlessHost::replay_step(pc::Nanos now) {
@@ -256,13 +316,18 @@ void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
       order = pc_->music_position().order.load(std::memory_order_relaxed);
       row = pc_->music_position().row.load(std::memory_order_relaxed);
     }
-    frame_log_.refresh(frame, call_, order, row);
+    if (!frame_log_.refresh(frame, call_, order, row)) {
+      output_failed("--frame-log", options_.frame_log, errno);
+    }
   }
   if (frame.mode == kGraphicsMode && frame.frame % options_.every == 0) write_pictures(frame);
 }
 
 void HeadlessHost::audio(std::span<const std::int16_t> samples, int rate) {
-  if (track_ && pc_ != nullptr) track_->add(pc_->now(), samples, rate);
+  if (track_ && pc_ != nullptr && !track_->add(pc_->now(), samples, rate)) {
+    output_failed(options_.wav.empty() ? "--video" : "--wav",
+                  options_.wav.empty() ? options_.video : options_.wav, errno);
+  }
 }
 
 std::optional<std::string> HeadlessHost::encode_video_in_pieces() {
@@ -277,6 +342,7 @@ std::optional<std::string> HeadlessHost::encode_video_in_pieces() {
   job.container = video_container(options_.video).value_or(VideoContainer::mp4);
   job.audio_path = track_->path();
   job.path = options_.video;
+  job.write_to = video_file_.write_path();
   job.stop_requested = [] { return host::SignalWatch::pending() != 0; };
   job.jobs = static_cast<std::size_t>(options_.jobs);
   job.web = options_.for_web;
@@ -291,15 +357,11 @@ std::optional<std::string> HeadlessHost::encode_video_in_pieces() {
 void HeadlessHost::write_pictures(const pc::VgaSnapshot& frame) {
   if (!options_.png_dir.empty()) {
     const auto path = std::filesystem::path(options_.png_dir) / frame_name(frame.frame, "png");
-    if (!write_png_frame(path.string(), frame) && picture_error_.empty()) {
-      picture_error_ = "could not write " + path.string();
-    }
+    if (!write_png_frame(path.string(), frame)) output_failed("--png", path.string(), errno);
   }
   if (!options_.raw_dir.empty()) {
     const auto path = std::filesystem::path(options_.raw_dir) / frame_name(frame.frame, "idx");
-    if (!write_raw_frame(path.string(), frame) && picture_error_.empty()) {
-      picture_error_ = "could not write " + path.string();
-    }
+    if (!write_raw_frame(path.string(), frame)) output_failed("--raw", path.string(), errno);
   }
 }
 
@@ -329,6 +391,13 @@ void HeadlessHost::program_event(const pc::ProgramEvent& event) {
     if (sheet_) sheet_->leave();
   }
   if (!timeline_.is_open()) return;
+  write_timeline(event, now, order, row);
+  check_stream(timeline_, "--timeline", options_.timeline);
+}
+
+void HeadlessHost::write_timeline(const pc::ProgramEvent& event, pc::Nanos now, int order,
+                                  int row) {
+  using Kind = pc::ProgramEvent::Kind;
   switch (event.kind) {
     case Kind::setup:
       timeline_ << "{\"event\":\"setup\",\"music_on\":" << event.music_on
@@ -387,7 +456,8 @@ int run_headless(const HeadlessOptions& options, const pc::Program& program, std
   host.attach_none();
   if (!host.stop_message().empty()) err << host.stop_message() << '\n';
   if (const auto error = host.finish()) {
-    err << "halcyone-render: " << *error << '\n';
+    // A failed output that stopped the run has been told.
+    if ("halcyone-render: " + *error != host.stop_message()) err << "halcyone-render: " << *error << '\n';
     // A signal while the video's pieces were encoded ends the run as one during it would.
     if (status == 0) {
       const int signal_number = host::SignalWatch::pending();

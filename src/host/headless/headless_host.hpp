@@ -73,6 +73,13 @@ class HeadlessHost final : public pc::Host {
   void replay_step(pc::Nanos now);
   bool in_window(pc::Nanos t) const;
   void write_pictures(const pc::VgaSnapshot& frame);
+  void write_timeline(const pc::ProgramEvent& event, pc::Nanos now, int order, int row);
+  OutputFile& output(std::string_view option);
+  std::optional<std::string> commit(std::string_view option, OutputFile& file);
+  // Records the first output that could not be written (`error` an errno value, 0 unknown);
+  // the run stops at the next step of the clock.
+  void output_failed(std::string_view output, const std::string& path, int error);
+  void check_stream(std::ostream& stream, std::string_view option, const std::string& path);
   std::optional<std::string> encode_video_in_pieces();
 
   HeadlessOptions options_;
@@ -86,13 +93,14 @@ class HeadlessHost final : public pc::Host {
   bool esc_down_ = false;
   bool stopped_ = false;
   std::string stop_message_;
+  OutputFile timeline_file_, frame_log_file_, wav_file_, video_file_, sheet_file_;
   std::ofstream timeline_;
   capture::FrameLog frame_log_;
   std::optional<recording::Recording> replay_;
   std::uint64_t step_ = 0;
   std::size_t next_port_key_ = 0;
   std::size_t next_audio_open_ = 0;
-  std::string picture_error_;
+  std::string output_error_;  // the first failed write of an output, told as one line
   // The capture: the pictures from the first refresh inside the window on, and the audio laid on
   // their timeline.
   std::int64_t pictures_ = 0;

@@ -5,8 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <limits>
+#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,12 +28,40 @@ std::string_view extension_of(VideoContainer container) {
   return container == VideoContainer::mp4 ? ".mp4" : ".mkv";
 }
 
-// A private directory for the pieces, removed with everything in it.
+constexpr std::string_view kPiecesPrefix = "halcyone-pieces-";
+
+// When the process started, in clock ticks since boot (the 22nd field of its stat line): with
+// the process id it names a process for good, as a process id alone does not once it is reused.
+std::optional<unsigned long long> start_time_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  const auto name_end = line.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(name_end + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) {
+    if (!(fields >> field)) return std::nullopt;
+  }
+  unsigned long long ticks = 0;
+  const auto [end, failed] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+  if (failed != std::errc{}) return std::nullopt;
+  return ticks;
+}
+
+// The owner's part of a pieces directory's name: "PID-START-".
+std::string owner_tag() {
+  const pid_t self = ::getpid();
+  return std::to_string(self) + "-" + std::to_string(start_time_of(self).value_or(0)) + "-";
+}
+
+// A private directory for the pieces, named after its owner, removed with everything in it.
 class PieceDirectory {
  public:
   explicit PieceDirectory(std::string& error) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "halcyone-pieces-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() /
+                           (std::string(kPiecesPrefix) + owner_tag() + "XXXXXX"))
+                              .string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       error = "cannot make a directory for the video's pieces";
       return;
@@ -60,6 +93,37 @@ void stop_all(std::vector<pid_t>& running) {
 }
 
 }  // namespace
+
+void remove_orphaned_pieces() {
+  std::error_code error;
+  const auto temporary = std::filesystem::temp_directory_path(error);
+  if (error) return;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kPiecesPrefix)) continue;
+    // halcyone-pieces-PID-START-XXXXXX
+    unsigned long long pid = 0, start = 0;
+    const char* at = name.data() + kPiecesPrefix.size();
+    const char* end = name.data() + name.size();
+    auto [after_pid, bad_pid] = std::from_chars(at, end, pid);
+    if (bad_pid != std::errc{} || after_pid == end || *after_pid != '-') continue;
+    auto [after_start, bad_start] = std::from_chars(after_pid + 1, end, start);
+    if (bad_start != std::errc{} || after_start == end || *after_start != '-') continue;
+    if (pid == 0 || pid > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max())) {
+      continue;
+    }
+    const auto alive = start_time_of(static_cast<pid_t>(pid));
+    if (alive && *alive == start) continue;  // its owner still runs
+    struct stat st {};
+    // Only a directory of this user's, as this program makes them.
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid()) {
+      continue;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
 
 std::vector<VideoPiece> split_capture(std::int64_t first, std::int64_t count, int most) {
   std::vector<VideoPiece> pieces;
@@ -173,15 +237,16 @@ std::optional<std::string> encode_in_pieces(const PieceJob& job,
     if (!list) return "cannot write the list of the video's pieces";
   }
   const std::string log = (directory.path() / "join.log").string();
+  const std::string& target = job.write_to.empty() ? job.path : job.write_to;
   const pid_t muxer = spawn_process(
-      ffmpeg_mux_arguments(job.container, list_path, job.audio_path, job.path, true, job.web,
+      ffmpeg_mux_arguments(job.container, list_path, job.audio_path, target, true, job.web,
                            job.web == WebVideo::off ? 0 : web_audio_offset(pieces.front().first)),
       -1, log, error);
   if (muxer < 0) return error;
   if (wait_for(muxer) != 0) {
     const std::string why = last_line_of(log);
     std::error_code ignored;
-    std::filesystem::remove(job.path, ignored);
+    if (std::filesystem::is_regular_file(target, ignored)) std::filesystem::remove(target, ignored);
     return "ffmpeg could not write " + job.path + (why.empty() ? "" : ": " + why);
   }
   return std::nullopt;

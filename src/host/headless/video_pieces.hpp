@@ -44,11 +44,16 @@ struct PieceJob {
   std::string program_file;           // halcyone.exe, absolute
   VideoContainer container = VideoContainer::mp4;
   std::string audio_path;  // the run's track
-  std::string path;        // the video to make
+  std::string path;        // the video to make, as the user named it
+  std::string write_to;    // where it is made (by default `path`)
   std::function<bool()> stop_requested;
   std::size_t jobs = 1;  // pieces encoded at a time
   WebVideo web = WebVideo::off;
 };
+
+// Removes the pieces directories in the temporary directory whose owner no longer runs (one
+// killed with SIGKILL cannot remove its own).
+void remove_orphaned_pieces();
 
 // Encodes the pieces, `job.jobs` at a time, joins them and muxes the track into job.path; the reason when it failed.
 // Nothing but job.path is left behind either way.

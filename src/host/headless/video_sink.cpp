@@ -150,7 +150,10 @@ void snapshot_bgr0(const pc::VgaSnapshot& frame, std::span<std::uint8_t> bgr0) {
   for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&bgr0[i * 4], &pixel_of[frame.pixels[i]], 4);
 }
 
-VideoSink::VideoSink(std::string path, WebVideo web) : path_(std::move(path)), web_(web) {
+VideoSink::VideoSink(std::string path, WebVideo web, std::string write_to)
+    : path_(std::move(path)),
+      write_to_(write_to.empty() ? path_ : std::move(write_to)),
+      web_(web) {
   container_ = video_container(path_).value_or(VideoContainer::mp4);
 }
 
@@ -168,7 +171,7 @@ VideoSink::~VideoSink() {
 std::optional<std::string> VideoSink::open() {
   // The pictures go to a file of the run's own beside the video, so that ffmpeg, told to write
   // over it, never writes over a file of the user's.
-  if (auto error = pictures_.create(path_, "pictures", extension_of(container_))) return error;
+  if (auto error = pictures_.create(write_to_, "pictures", extension_of(container_))) return error;
   pictures_path_ = pictures_.path();
   std::string log = (std::filesystem::temp_directory_path() / "halcyone-ffmpeg-XXXXXX").string();
   const int log_fd = ::mkstemp(log.data());
@@ -243,7 +246,7 @@ std::optional<std::string> VideoSink::finish(const std::string& audio_path) {
   if (error_.empty()) {
     std::string error;
     const pid_t muxer = spawn_process(
-        ffmpeg_mux_arguments(container_, pictures_path_, audio_path, path_, false, web_,
+        ffmpeg_mux_arguments(container_, pictures_path_, audio_path, write_to_, false, web_,
                              web_ == WebVideo::off || first_ < 0 ? 0 : web_audio_offset(first_)),
         -1, log_path_, error);
     if (muxer < 0) {
@@ -251,7 +254,7 @@ std::optional<std::string> VideoSink::finish(const std::string& audio_path) {
     } else if (wait_for(muxer) != 0) {
       const std::string why = last_line_of(log_path_);
       error_ = "ffmpeg could not write " + path_ + (why.empty() ? "" : ": " + why);
-      std::filesystem::remove(path_, ignored);
+      if (std::filesystem::is_regular_file(write_to_, ignored)) std::filesystem::remove(write_to_, ignored);
     }
   }
   pictures_.remove();

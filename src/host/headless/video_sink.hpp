@@ -54,7 +54,8 @@ void snapshot_bgr0(const pc::VgaSnapshot& frame, std::span<std::uint8_t> bgr0);
 
 class VideoSink {
  public:
-  explicit VideoSink(std::string path, WebVideo web = WebVideo::off);
+  // Made at `write_to` (by default `path`), told as `path`.
+  explicit VideoSink(std::string path, WebVideo web = WebVideo::off, std::string write_to = {});
   ~VideoSink();
   VideoSink(const VideoSink&) = delete;
   VideoSink& operator=(const VideoSink&) = delete;
@@ -72,6 +73,7 @@ class VideoSink {
   void stop_encoder();
 
   std::string path_;
+  std::string write_to_;
   VideoContainer container_ = VideoContainer::mp4;
   WebVideo web_ = WebVideo::off;
   std::int64_t first_ = -1;  // the first refresh written

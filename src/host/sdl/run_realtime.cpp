@@ -19,6 +19,7 @@
 #include "host/common/signal_watch.hpp"
 #include "host/sdl/audio_output.hpp"
 #include "host/sdl/display.hpp"
+#include "host/sdl/display_loss.hpp"
 #include "host/sdl/picture.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/sdl/stop_control.hpp"
@@ -256,7 +257,7 @@ class MainLoop {
 int run_realtime(const pc::Program& program, const WindowOptions& options) {
   host::SignalWatch signals;  // first: a Ctrl+C during the start-up ends the run cleanly as well
   Terminal terminal(STDIN_FILENO);
-  signals.set_terminal(STDIN_FILENO, terminal.saved());
+  signals.set_terminal(STDIN_FILENO, terminal.saved(), terminal.raw_modes());
   signal(SIGPIPE, SIG_IGN);  // a closed output pipe is not a way to end with the terminal raw
   StopControl stop;
   StopClock clock(stop);
@@ -270,6 +271,9 @@ int run_realtime(const pc::Program& program, const WindowOptions& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video = false;
   }
+  if (video) catch_display_loss();
+  // The setup's own message then says what the program knows: no VGA.
+  if (!video) say(console, "halcyone: no display was found (is DISPLAY or WAYLAND_DISPLAY set?)");
   const bool sound = quietly([] {
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && AudioOutput::probe();
   });
@@ -317,6 +321,8 @@ int run_realtime(const pc::Program& program, const WindowOptions& options) {
   std::string message;
   {
     pc::Pc pc(profile, host);
+    // Started from another directory, the program still reads its data from its own file.
+    pc.files().set_fallback("halcyone.exe", "/proc/self/exe");
     host.attach(&pc);
     MainLoop loop(host, stop, signals, audio, console, video, wake_event, wanted_mode, finished,
                   presentation_log.is_open() ? &presentation_log : nullptr,

@@ -84,8 +84,8 @@ Terminal::Terminal(int fd) : fd_(fd) {
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
+  raw_modes_ = raw;
   raw_ = true;
   active_ = true;
 }

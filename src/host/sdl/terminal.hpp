@@ -15,8 +15,8 @@
 namespace halcyone::sdl {
 
 // Raw input on a terminal for as long as it lives: no line editing, no echo, Enter as a carriage
-// return and Ctrl+S/Ctrl+Q as keys. Ctrl+C still interrupts; Ctrl+Z is a key, since a stopped job
-// would leave the shell without echo. Output processing is left as it was.
+// return and Ctrl+S/Ctrl+Q as keys. Ctrl+C still interrupts and Ctrl+Z still suspends (the signal
+// watch puts the terminal back before the stop). Output processing is left as it was.
 class Terminal {
  public:
   explicit Terminal(int fd);
@@ -31,12 +31,15 @@ class Terminal {
 
   // The modes found at the start, for a signal handler that must restore them itself.
   const termios* saved() const { return raw_ ? &saved_ : nullptr; }
+  // The raw modes, for a signal handler that puts them back after a stop.
+  const termios* raw_modes() const { return raw_ ? &raw_modes_ : nullptr; }
 
  private:
   int fd_;
   bool raw_ = false;     // the descriptor is a terminal and was put in raw mode
   bool active_ = false;  // raw mode is on now
   termios saved_{};
+  termios raw_modes_{};
 };
 
 // Where the BIOS key wait takes its keys from; tests put their own in its place.

@@ -88,5 +88,38 @@ TEST(SignalWatchDeathTest, FatalSignalsRestoreTheTerminalFirst) {
   }
 }
 
+// Ctrl+Z gives the shell its terminal back before the process stops, and fg puts the raw mode
+// back; an exit() from inside a library (Xlib's on a lost display) restores the terminal too.
+TEST(SignalWatch, ASuspendRestoresTheTerminalAndAResumeMakesItRawAgain) {
+  RawTerminal terminal;
+  ASSERT_TRUE(terminal.ok);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(terminal.slave, &raw), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A group of its own whose parent is in another group of the session: one that SIGTSTP may
+    // stop (the kernel leaves an orphaned group running), wherever the test runs.
+    setpgid(0, 0);
+    SignalWatch watch;
+    watch.set_terminal(terminal.slave, &terminal.saved, &raw);
+    raise(SIGTSTP);  // stopped here until the parent sends SIGCONT
+    if (terminal.cooked()) _exit(2);
+    std::exit(3);  // the restore registered at exit puts the terminal back
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  if (!WIFSTOPPED(status)) {
+    // A process group without a parent in the session cannot be stopped by SIGTSTP.
+    GTEST_SKIP() << "SIGTSTP does not stop a process here";
+  }
+  EXPECT_TRUE(terminal.cooked()) << "the terminal is restored while the process is stopped";
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "2: the raw mode was not put back after SIGCONT";
+  EXPECT_TRUE(terminal.cooked()) << "exit() restores the terminal";
+}
+
 }  // namespace
 }  // namespace halcyone::host

@@ -106,7 +106,9 @@ TEST(Terminal, RawModeAndBack) {
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_NE(raw.c_lflag & ISIG, 0u);  // Ctrl+C still interrupts
     EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
-    EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(raw.c_cc[VSUSP], before.c_cc[VSUSP]);  // Ctrl+Z still suspends
+    ASSERT_NE(terminal.raw_modes(), nullptr);
+    EXPECT_EQ(terminal.raw_modes()->c_lflag, raw.c_lflag);
     EXPECT_EQ(raw.c_oflag, before.c_oflag);
     // Typed but never read: dropped at the restore, so that the shell does not get it.
     write_all(master, "ls\r");

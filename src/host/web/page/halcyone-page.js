@@ -32,7 +32,15 @@
   let failed = false;
 
   function say(line) {
-    if (!failed) statusLine.textContent = line;
+    if (failed) return;
+    statusLine.textContent = line;
+    statusLine.className = '';
+  }
+  // Something the user should know that stops nothing: not shown as an error.
+  function notice(line) {
+    if (failed) return;
+    statusLine.textContent = line;
+    statusLine.className = 'notice';
   }
   function fail(line) {
     failed = true;
@@ -130,7 +138,7 @@
       if (!document.hidden) context.resume();
       return true;
     } catch (error) {
-      fail(`The sound cannot start at ${rate} Hz (${error.message}): the demo runs without music.`);
+      notice(`The sound cannot start at ${rate} Hz (${error.message}): the demo runs without music.`);
       return false;
     }
   }
@@ -198,12 +206,12 @@
       screenText.hidden = graphics;
       if (graphics) {
         layoutKey = '';
-        say('');
+        if (statusLine.className !== 'notice') say('');
       }
     },
     hasAudio() {
       if (AudioContextClass) return true;
-      fail('This browser has no Web Audio: the demo runs without music.');
+      notice('This browser has no Web Audio: the demo runs without music.');
       return false;
     },
     openAudio,
@@ -296,7 +304,27 @@
     return args;
   }
 
+  // The program's own check comes only after the setup's questions: a program file without all
+  // of its appended data (the load image its MZ header declares, then the data pack) is told
+  // before them.
+  const kPackBytes = 2893182;
+  function programFileProblem(bytes) {
+    let image = 0;
+    if (bytes.length >= 6 && bytes[0] === 0x4D && bytes[1] === 0x5A) {
+      const last = bytes[2] | (bytes[3] << 8);
+      const pages = bytes[4] | (bytes[5] << 8);
+      image = last === 0 ? pages * 512 : (pages - 1) * 512 + last;
+    }
+    if (bytes.length - image >= kPackBytes) return '';
+    return `The program file halcyone.exe is incomplete (${bytes.length} bytes): ` +
+           'its demo data is missing or cut short.';
+  }
+
   async function start() {
+    if (location.protocol === 'file:') {
+      fail('This page must be served, not opened as a file: run make serve and open the address it prints.');
+      return;
+    }
     if (typeof WebAssembly !== 'object') {
       fail('This browser cannot run WebAssembly, which the demo needs.');
       return;
@@ -322,6 +350,11 @@
       replay ? load(params.get('replay'), 'The recording') : Promise.resolve(null),
     ]);
     if (!program || !wasmBinary || (replay && !recording)) return;
+    const problem = programFileProblem(program);
+    if (problem) {
+      fail(problem);
+      return;
+    }
     try {
       module = await create_halcyone({
         halcyonePage: page,
