@@ -61,7 +61,8 @@ done
 [[ -n $program ]] || fail "no program"
 window=
 for ((i = 0; i < 600; i++)); do
-  window=$(xdotool search --onlyvisible --name '^HALCYONE$' 2>/dev/null | head -1) || true
+  # This program's own window, should another check's share the display.
+  window=$(xdotool search --onlyvisible --pid "$program" --name '^HALCYONE$' 2>/dev/null | head -1) || true
   [[ -n $window ]] && break
   sleep 0.1
 done
@@ -105,6 +106,11 @@ if [[ $scenario == credits ]]; then
   awk -F'\t' '$3 == 15 { found = 1 } END { exit !found }' frames.tsv || fail "no credits were shown"
 else
   grep -q '^end .* stop 130 interrupt$' run.txt || fail "the run did not end by Ctrl+C"
+  # The stop is no underrun: the sound waits in its queue while the process is stopped. (A
+  # sanitized build, or one beside busy loops, may be too slow for the sound, so only here.)
+  if [[ -z $busy ]] && ! ldd "$render" 2>/dev/null | grep -q libasan; then
+    grep -q 'underrun' errors.txt && fail "the stop was counted as an audio underrun: $(grep underrun errors.txt)"
+  fi
 fi
 timeout 300 "$render" --replay run.txt --frame-log replayed.tsv >/dev/null 2>render.txt ||
   [[ $(tail -1 run.txt) == *" stop "* ]] || fail "the replay failed: $(cat render.txt)"

@@ -38,6 +38,17 @@ constexpr int kFailureStatus = 1;
 constexpr int kUsageStatus = 64;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
 
+// Machine seconds as the user gave them: "362", "362.5".
+std::string seconds_text(pc::Nanos t) {
+  std::string text = std::to_string(t / 1'000'000'000);
+  if (const pc::Nanos rest = t % 1'000'000'000; rest != 0) {
+    std::string fraction = std::to_string(1'000'000'000 + rest).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text;
+}
+
 pc::Nanos steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -73,7 +84,7 @@ class MainLoop {
   MainLoop(realtime::RealTimeHost& host, StopControl& stop, host::SignalWatch& signals,
            AudioOutput& audio, ConsoleLine& console, bool video, Uint32 wake_event,
            const std::atomic<int>& wanted_mode, const std::atomic<bool>& finished,
-           std::ofstream* presentation_log, bool later_start)
+           std::ofstream* presentation_log, std::optional<pc::Nanos> later_start)
       : host_(host),
         console_(console),
         stop_(stop),
@@ -84,15 +95,15 @@ class MainLoop {
         wanted_mode_(wanted_mode),
         finished_(finished),
         presentation_log_(presentation_log),
-        later_start_(later_start) {}
+        later_start_(later_start.has_value()),
+        start_text_(later_start ? seconds_text(*later_start) : std::string()) {}
 
   void run() {
     while (!finished_.load()) {
       if (const int signal = signals_.pending()) stop_now(128 + signal);
       if (later_start_ && host_.live()) {
         later_start_ = false;
-        say(console_, "halcyone: playing on in real time from " +
-                          std::to_string(host_.clock().now() / 1'000'000'000) + " s");
+        say(console_, "halcyone: playing on in real time from " + start_text_ + " s");
       }
       follow_mode();
       if (!display_) {
@@ -250,6 +261,7 @@ class MainLoop {
   bool redraw_ = false;  // the window needs the shown picture again
   std::ofstream* presentation_log_;
   bool later_start_;
+  std::string start_text_;
 };
 
 }  // namespace
@@ -326,7 +338,7 @@ int run_realtime(const pc::Program& program, const WindowOptions& options) {
     host.attach(&pc);
     MainLoop loop(host, stop, signals, audio, console, video, wake_event, wanted_mode, finished,
                   presentation_log.is_open() ? &presentation_log : nullptr,
-                  options.run.start.has_value());
+                  options.run.start);
     std::thread worker([&] {
       try {
         host.start_clock();
