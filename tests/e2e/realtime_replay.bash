@@ -32,7 +32,9 @@ fi
 stop_busy() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap 'stop_busy; cleanup' EXIT
 
-options=(--record run.txt --frame-log frames.tsv)
+# The recording's path is this check's own, so that the program is found among those of the
+# checks running beside it.
+options=(--record "$work/run.txt" --frame-log frames.tsv)
 [[ $scenario == credits ]] && options+=(--start 362 --presentation-log shown.tsv)
 mkfifo keys
 exec 3<>keys
@@ -54,7 +56,7 @@ fi
 printf '%s' "$last" >&3
 program=
 for ((i = 0; i < 100; i++)); do
-  program=$(pgrep -f '^./halcyone.exe --record run.txt' | head -1) || true
+  program=$(pgrep -f "^./halcyone.exe --record $work/run.txt" | head -1) || true
   [[ -n $program ]] && break
   sleep 0.1
 done
