@@ -136,8 +136,10 @@ class MainLoop {
     stop_.request(status);
     if (stopping_) return;
     stopping_ = true;
-    display_.reset();
+    // The sound first: it stops at once, and the queue the program no longer fills is not
+    // counted as running dry while the window closes.
     audio_.shutdown();
+    display_.reset();
   }
 
   void close() { display_.reset(); }
