@@ -14,7 +14,9 @@ namespace halcyone::sdl {
 namespace {
 
 constexpr int kLostStatus = 1;
-constexpr unsigned char kBadWindow = 3;  // X's error code for a window that is gone
+// X's error codes for a window, or what is drawn into it, that is gone.
+constexpr unsigned char kBadWindow = 3;
+constexpr unsigned char kBadDrawable = 9;
 
 [[noreturn]] void leave(const char* line) {
   host::SignalWatch::restore_terminal_now();
@@ -26,9 +28,13 @@ constexpr unsigned char kBadWindow = 3;  // X's error code for a window that is 
 
 extern "C" int on_io_error(Display*) { leave("\r\nhalcyone: the display went away\n"); }
 
+// Whichever request fails first (a slower build draws once more before it asks about the window),
+// the window is no longer ours to show.
 extern "C" int on_error(Display*, XErrorEvent* event) {
-  if (event->error_code == kBadWindow) leave("\r\nhalcyone: the display went away (the window is gone)\n");
-  leave("\r\nhalcyone: the display failed (an X protocol error)\n");
+  if (event->error_code == kBadWindow || event->error_code == kBadDrawable) {
+    leave("\r\nhalcyone: the display went away (the window is gone)\n");
+  }
+  leave("\r\nhalcyone: the display went away (an X protocol error)\n");
 }
 
 }  // namespace
