@@ -1,11 +1,14 @@
 #pragma once
-// A snapshot whose every pixel and colour differ from their neighbours, and a PNG reader, for the
-// tests of pictures and the files made of them.
+// A snapshot whose every pixel and colour differ from their neighbours, a PNG reader and an empty
+// directory of each test's own, for the tests of pictures and the files made of them.
+#include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pc/vga.hpp"
@@ -44,5 +47,19 @@ inline bool read_png(const std::filesystem::path& path, png_uint_32 format, Read
                                         out.colormap.empty() ? nullptr : out.colormap.data());
   return ok && (format & PNG_FORMAT_FLAG_COLORMAP ? indexed : true);
 }
+
+// `dir`: empty at the start of each test, removed at its end.
+class PictureDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("halcyone-picture-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
 
 }  // namespace halcyone::testing

@@ -1,7 +1,6 @@
 // The pictures every host makes of a snapshot, and their PNG files; no window or page needed.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -163,17 +162,7 @@ TEST(SnapshotLayouts, ColoursThroughTheDacAndBlackInTextMode) {
   }
 }
 
-class PngFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("halcyone-png-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
-};
+using PngFileTest = testing::PictureDirectoryTest;
 
 // Both kinds of picture come back as they went in, by path and through an open file.
 TEST_F(PngFileTest, IndexedAndRgbPicturesComeBackExactly) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,19 +18,11 @@ using testing::read_png;
 using testing::ReadPng;
 using testing::test_snapshot;
 
-class ScreenshotTest : public ::testing::Test {
+class ScreenshotTest : public testing::PictureDirectoryTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("halcyone-shot-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void touch(const std::string& name, const std::string& content) {
     std::ofstream(dir / name) << content;
   }
-  fs::path dir;
 };
 
 TEST_F(ScreenshotTest, WritesBothPicturesExactly) {
