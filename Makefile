@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 DIST ?= dist
 
-.PHONY: all deps configure build play render digests test sanitize bench fuzz clean web serve bench-web \
+.PHONY: all deps configure build play render digests test check configure-tests sanitize bench fuzz clean web serve bench-web \
         install uninstall deb dist
 
 all: build
@@ -48,13 +48,21 @@ digests: render
 	@scripts/digests.sh update $(BUILD)
 
 # The browser tests need the page, so the page is built too.
-test:
-	@scripts/install-deps.sh test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYONE_TESTS=ON \
-	  -DHALCYONE_WEB_OUT=$(CURDIR)/$(WEB_OUT) $(CMAKE_FLAGS) >/dev/null
+test: configure-tests
 	@cmake --build $(BUILD) -j $(JOBS)
 	@$(MAKE) --no-print-directory web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The quick loop: builds the unit-test programs alone and runs the unit tests that are not slow
+# (CTest's labels: unit, e2e, web, slow).
+check: configure-tests
+	@cmake --build $(BUILD) -j $(JOBS) --target unit_tests
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit -LE slow
+
+configure-tests:
+	@scripts/install-deps.sh test
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYONE_TESTS=ON \
+	  -DHALCYONE_WEB_OUT=$(CURDIR)/$(WEB_OUT) $(CMAKE_FLAGS) >/dev/null
 
 # The same tests on an AddressSanitizer + UndefinedBehaviorSanitizer build.
 sanitize:

@@ -5,10 +5,10 @@ set(HALCYONE_WEB_OUT ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "Where the page is
 set(HALCYONE_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native tree with the data pack")
 
 halcyone_area(halcyone_browser src/host/web/browser
-  DEPS halcyone_web halcyone_headless halcyone_picture halcyone_startup)
+  DEPS halcyone_web halcyone_headless halcyone_picture)
 
 add_executable(halcyone-web ${CMAKE_SOURCE_DIR}/tools/halcyone_web.cpp)
-target_link_libraries(halcyone-web PRIVATE halcyone_browser)
+target_link_libraries(halcyone-web PRIVATE halcyone_browser halcyone_startup)
 # Asyncify lets the program's blocking waits give the browser its turn; the page starts the
 # module itself once the program file has arrived.
 set(web_link

@@ -37,9 +37,13 @@ struct ProgramEvent {
   enum class Kind { setup, enter, leave, exit } kind = Kind::setup;
   int call = 0;               // effect call 1..15 (enter, leave)
   std::string_view entry;     // entry operation name (enter, leave)
+  bool credits = false;       // the call that scrolls the credits until Esc (enter, leave)
   std::uint32_t stream = 0;   // stream position minus the stream start (enter, leave)
   std::uint16_t handover = 0; // handover_handle after the call (leave)
   int music_on = 0, rate = 0, memory_class = 0;  // setup
+  // The music position (order x 64 + row) that the effects before the credits run to (setup),
+  // so that a host can tell how far the run has come without knowing the program.
+  int music_end_rows = 0;
   int status = 0;             // exit
 };
 

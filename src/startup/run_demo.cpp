@@ -147,6 +147,7 @@ void call_effect(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run, int call
   event.kind = pc::ProgramEvent::Kind::enter;
   event.call = effect.call;
   event.entry = effect.entry;
+  event.credits = effect.call == kEffectCalls.back().call;
   event.stream = stream_offset(pc, run);
   event.handover = run.handover_handle;
   pc.program_event(event);
@@ -273,6 +274,7 @@ void run_demo(pc::Pc& pc, music::ModulePlayer& player, DemoRun& run) {
   event.music_on = run.music_on;
   event.rate = run.setup.replay_rate;
   event.memory_class = run.setup.memory_class;
+  event.music_end_rows = kClosingStopOrder * 64 + kClosingStopRow;
   pc.program_event(event);
 
   pc.bios_set_video_mode(kGraphicsMode);

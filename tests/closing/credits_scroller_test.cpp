@@ -1,3 +1,8 @@
+// GCC 12 at -O3 loses track of the sizes in the standard library's inlined code for building the
+// cases' names and warns of accesses that cannot happen; only this file is spared the warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>

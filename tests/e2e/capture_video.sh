@@ -5,22 +5,9 @@
 # build directory; needs ffmpeg.
 set -euo pipefail
 
-build=${HALCYONE_BUILD_DIR:-$PWD}
-render=""
-for candidate in "$build/halcyone-render" "$build/tools/halcyone-render"; do
-  [[ -x $candidate ]] && render=$candidate && break
-done
-[[ -n $render ]] || { echo "FAIL: halcyone-render not built in $build" >&2; exit 1; }
-[[ -f $build/halcyone.exe ]] || { echo "FAIL: $build/halcyone.exe not built" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 command -v ffprobe >/dev/null || { echo "FAIL: ffprobe is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-ln -s "$build/halcyone.exe" "$work/halcyone.exe"
-cd "$work"
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+run_in_work
 probe() { ffprobe -v error -select_streams "$2" -count_packets -show_entries "$3" -of csv=p=0 "$1"; }
 # A stream's length in seconds: its duration, or in Matroska the DURATION tag.
 seconds() {
@@ -180,8 +167,4 @@ check_sheet() {
 check_sheet first_effects "" --keys 14 --to 40
 check_sheet whole_run 15 --keys "2 " --esc-after 2
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "capture_video: all checks passed"
+end_checks capture_video

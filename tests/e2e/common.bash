@@ -16,3 +16,19 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 sanitizer_report() {
   grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$1"
 }
+# For the scripts that run in the scratch directory and report every failed check before they
+# end: the program file is linked in (the program makes its temporary file beside it), fail
+# counts instead of exiting, and end_checks NAME ends with the count's verdict.
+run_in_work() {
+  ln -s "$program" "$work/halcyone.exe"
+  cd "$work"
+  failures=0
+  fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+}
+end_checks() {
+  if ((failures > 0)); then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "$1: all checks passed"
+}

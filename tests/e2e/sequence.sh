@@ -5,22 +5,8 @@
 # extended memory stopped by the setup. Runs from the build directory.
 set -euo pipefail
 
-build=${HALCYONE_BUILD_DIR:-$PWD}
-render=""
-for candidate in "$build/halcyone-render" "$build/tools/halcyone-render"; do
-  [[ -x $candidate ]] && render=$candidate && break
-done
-[[ -n $render ]] || { echo "FAIL: halcyone-render not built in $build" >&2; exit 1; }
-[[ -f $build/halcyone.exe ]] || { echo "FAIL: $build/halcyone.exe not built" >&2; exit 1; }
-
-# The program makes its temporary file in its working directory: give each run its own.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-ln -s "$build/halcyone.exe" "$work/halcyone.exe"
-cd "$work"
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
+run_in_work
 field() { sed -n "s/.*\"$1\":\"\{0,1\}\([^,\"}]*\).*/\1/p" <<<"$2"; }
 
 banner=$'\r\n* HALCYONE DEMO SETUP V1.00 by TAVO / MARBLEWING *\r\n\r\nFound:\r\n'
@@ -100,8 +86,4 @@ status=0
 printf '%s' "$banner$found"$'\r\nERROR: This DEMO requires 2 MB RAM (there is not enough memory).' |
   cmp -s - small.out || fail "999 KB of extended memory: the text differs"
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "sequence: all checks passed"
+end_checks sequence

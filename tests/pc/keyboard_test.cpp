@@ -1,3 +1,9 @@
+// GCC 12 at -O3 loses track of the sizes in the standard library's inlined code for comparing
+// vectors as map keys and warns of accesses that cannot happen; only this file is spared the
+// warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include "pc/keyboard.hpp"
 
 #include <gtest/gtest.h>

@@ -160,7 +160,7 @@ class ScriptHost : public pc::Host {
     r.temporary_file_present =
         std::filesystem::exists(std::filesystem::symlink_status("halcyone.tmp"));
     events.push_back(r);
-    if (event.kind == pc::ProgramEvent::Kind::enter && event.call == 15 && pc_ != nullptr) {
+    if (event.kind == pc::ProgramEvent::Kind::enter && event.credits && pc_ != nullptr) {
       esc_at_ = pc_->now() + 500'000'000;
     }
     if (on_event) on_event(event);

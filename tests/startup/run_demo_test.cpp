@@ -153,6 +153,8 @@ TEST_P(Sequence, RunsEveryCallAtItsStreamPosition) {
   ASSERT_NE(setup, run.events.end());
   EXPECT_EQ(setup->event.music_on, c.music_on);
   EXPECT_EQ(setup->event.memory_class, c.xms_kb > 3'100 ? 4 : 2);
+  // Where effect 14 stops module 1, which is what a host projects the run's length from.
+  EXPECT_EQ(setup->event.music_end_rows, 51 * 64 + 59);
 
   std::vector<RecordedEvent> enters, leaves;
   for (const auto& e : run.events) {
@@ -168,6 +170,7 @@ TEST_P(Sequence, RunsEveryCallAtItsStreamPosition) {
     SCOPED_TRACE(i + 1);
     const CallPlan& plan = kPlan[i];
     EXPECT_EQ(enters[i].event.call, i + 1);
+    EXPECT_EQ(enters[i].event.credits, i == 14);
     EXPECT_EQ(enters[i].entry, plan.entry);
     EXPECT_EQ(leaves[i].entry, plan.entry);
     EXPECT_EQ(enters[i].event.stream, plan.enter - kStart);

@@ -25,9 +25,11 @@ void run_still_picture(pc::Pc& pc, std::uint16_t stream) {
   working.fill(63);
   fade_toward(pc, working, target, TowardRule::down, kFadeFrames);
 
+  // The order first, and only once it has come the row, in a read of its own: a row 0 sends the
+  // wait back to the order.
   for (;;) {
-    const Position p = music_position(pc);
-    if (p.order >= kEndOrder && p.row >= kEndRow) break;
+    if (music_position(pc).order < kEndOrder) continue;
+    if (music_position(pc).row >= kEndRow) break;
   }
 
   picture.free();

@@ -1,20 +1,19 @@
 #include "host/headless/contact_sheet.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "font/credits_font.hpp"
-#include "host/headless/video_sink.hpp"
+#include "host/picture/frame_picture.hpp"
+#include "host/picture/png_file.hpp"
 
 namespace halcyone {
 
 namespace {
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
+using picture::kScreenHeight;
+using picture::kScreenWidth;
 constexpr int kGlyph = 8;
 constexpr std::uint8_t kGraphicsMode = 0x13;
 
@@ -43,7 +42,7 @@ std::vector<std::uint8_t> thumbnail_of(const pc::VgaSnapshot& frame) {
   static const auto columns = area_weights(kScreenWidth, ContactSheet::kThumbWidth);
   static const auto rows = area_weights(kScreenHeight, ContactSheet::kThumbHeight);
   std::vector<std::uint8_t> rgb(std::size_t{kScreenWidth} * kScreenHeight * 3);
-  snapshot_rgb(frame, rgb);
+  picture::snapshot_to_rgb(frame, std::span<std::uint8_t, 192'000>(rgb.data(), rgb.size()));
   std::vector<std::uint8_t> thumb(
       std::size_t{ContactSheet::kThumbWidth} * ContactSheet::kThumbHeight * 3);
   constexpr std::uint32_t kTotal = kScreenWidth * kScreenHeight;
@@ -176,15 +175,9 @@ std::optional<std::string> ContactSheet::write(const std::string& path,
                   sheet.begin() + (std::ptrdiff_t(y + kLabelHeight + row) * width + x) * 3);
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  const bool ok =
-      png_image_write_to_file(&image, path.c_str(), 0, sheet.data(), width * 3, nullptr) != 0;
-  png_image_free(&image);
-  if (!ok) return "could not write the contact sheet " + name;
+  if (!picture::write_png(path, {width, height, sheet, nullptr})) {
+    return "could not write the contact sheet " + name;
+  }
   return std::nullopt;
 }
 

@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::uint8_t kEscScanCode = 1;
 constexpr std::uint8_t kGraphicsMode = 0x13;
-constexpr int kClosingCall = 15;
 
 std::string frame_name(std::int64_t frame, std::string_view extension) {
   char text[40];
@@ -373,9 +372,10 @@ void HeadlessHost::program_event(const pc::ProgramEvent& event) {
     order = pc_->music_position().order.load(std::memory_order_relaxed);
     row = pc_->music_position().row.load(std::memory_order_relaxed);
   }
+  if (event.kind == Kind::setup && bar_) bar_->music_end(event.music_end_rows);
   if (event.kind == Kind::enter) {
     call_ = event.call;
-    if (event.call == kClosingCall && !replay_) {
+    if (event.credits && !replay_) {
       esc_at_ = now + options_.esc_after;
       press_esc_when_due(now);
       if (bar_) bar_->closing_started(now);

@@ -6,7 +6,7 @@
 
 namespace halcyone {
 
-// 320 x 200 RGB, unscaled, each 6-bit DAC value widened as (v << 2) | (v >> 4). False when the
+// 320 x 200 RGB, unscaled, the DAC's colours widened as every host shows them. False when the
 // file cannot be written.
 bool write_png_frame(const std::string& path, const pc::VgaSnapshot& frame);
 // The 64,000 bytes of video memory, then the 768 DAC bytes.

@@ -19,8 +19,9 @@ double run_fraction(const RunProgress& progress, pc::Nanos now) {
     total = static_cast<double>(*progress.to);
   } else if (progress.closing_start) {
     total = static_cast<double>(*progress.closing_start + progress.esc_after);
-  } else if (progress.music_rows > 0) {
-    const double music = std::min(1.0, static_cast<double>(progress.music_rows) / kOpeningMusicRows);
+  } else if (progress.music_rows > 0 && progress.music_end_rows > 0) {
+    const double music =
+        std::min(1.0, static_cast<double>(progress.music_rows) / progress.music_end_rows);
     total = static_cast<double>(now) / music + static_cast<double>(progress.esc_after);
   } else {
     return 0;

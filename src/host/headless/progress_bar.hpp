@@ -8,22 +8,21 @@
 #include <ostream>
 #include <string>
 
-#include "effects/animation/run_closing_lens_animation.hpp"
 #include "pc/costs.hpp"
 
 namespace halcyone {
 
-// What the length of the run is known from. With --to it is that time; once the closing effect
-// has started, its start plus the time after which Esc is pressed; before that it is projected
-// from the music position, since the first fourteen effects run until order 51, row 59.
+// What the length of the run is known from. With --to it is that time; once the credits have
+// started, their start plus the time after which Esc is pressed; before that it is projected from
+// the music position, since the effects before the credits run until the position the program
+// reported at its setup.
 struct RunProgress {
   std::optional<pc::Nanos> to;
   pc::Nanos esc_after = 0;
   std::optional<pc::Nanos> closing_start;
   int music_rows = 0;  // the farthest music position seen so far, in rows (order x 64 + row)
+  int music_end_rows = 0;  // where the music ends before the credits (0: not told)
 };
-
-inline constexpr int kOpeningMusicRows = kClosingStopOrder * 64 + kClosingStopRow;
 
 // The part of the run done at machine time `now`, 0 to 1.
 double run_fraction(const RunProgress& progress, pc::Nanos now);
@@ -35,6 +34,7 @@ class ProgressBar {
   ProgressBar(std::ostream& out, bool terminal, std::optional<pc::Nanos> to, pc::Nanos esc_after);
 
   void closing_started(pc::Nanos now) { progress_.closing_start = now; }
+  void music_end(int rows) { progress_.music_end_rows = rows; }
   void music(int order, int row);
   // Redraws, at most ten times a second of real time.
   void update(pc::Nanos now);

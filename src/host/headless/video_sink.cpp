@@ -19,9 +19,8 @@ namespace halcyone {
 
 namespace {
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
-constexpr std::uint8_t kGraphicsMode = 0x13;
+using picture::kScreenHeight;
+using picture::kScreenWidth;
 
 bool ends_with_lower(std::string_view text, std::string_view ending) {
   if (text.size() <= ending.size()) return false;
@@ -106,50 +105,6 @@ std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
   return args;
 }
 
-namespace {
-
-// The DAC's colours widened to 8 bits.
-std::array<std::uint8_t, pc::kDacBytes> widened_colours(const pc::VgaSnapshot& frame) {
-  std::array<std::uint8_t, pc::kDacBytes> colours;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const std::uint8_t v = frame.dac[i] & 0x3F;
-    colours[i] = static_cast<std::uint8_t>((v << 2) | (v >> 4));
-  }
-  return colours;
-}
-
-}  // namespace
-
-void snapshot_rgb(const pc::VgaSnapshot& frame, std::span<std::uint8_t> rgb) {
-  if (frame.mode != kGraphicsMode) {
-    std::fill(rgb.begin(), rgb.end(), std::uint8_t{0});
-    return;
-  }
-  const auto colours = widened_colours(frame);
-  const std::size_t pixels = std::min<std::size_t>(frame.pixels.size(), rgb.size() / 3);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::size_t c = std::size_t{frame.pixels[i]} * 3;
-    rgb[i * 3] = colours[c];
-    rgb[i * 3 + 1] = colours[c + 1];
-    rgb[i * 3 + 2] = colours[c + 2];
-  }
-}
-
-void snapshot_bgr0(const pc::VgaSnapshot& frame, std::span<std::uint8_t> bgr0) {
-  if (frame.mode != kGraphicsMode) {
-    std::fill(bgr0.begin(), bgr0.end(), std::uint8_t{0});
-    return;
-  }
-  const auto colours = widened_colours(frame);
-  std::array<std::uint32_t, 256> pixel_of;  // each colour as its four bytes in memory order
-  for (std::size_t c = 0; c < pixel_of.size(); ++c) {
-    const std::uint8_t bytes[4] = {colours[c * 3 + 2], colours[c * 3 + 1], colours[c * 3], 0};
-    std::memcpy(&pixel_of[c], bytes, 4);
-  }
-  const std::size_t pixels = std::min<std::size_t>(frame.pixels.size(), bgr0.size() / 4);
-  for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&bgr0[i * 4], &pixel_of[frame.pixels[i]], 4);
-}
-
 VideoSink::VideoSink(std::string path, WebVideo web, std::string write_to)
     : path_(std::move(path)),
       write_to_(write_to.empty() ? path_ : std::move(write_to)),
@@ -204,7 +159,7 @@ void VideoSink::write(const pc::VgaSnapshot& frame) {
   // A web video shows each refresh at the 60 Hz moments that fall in it: none, once or twice.
   const std::int64_t copies = web_ == WebVideo::off ? 1 : web_frames_of(frame.frame);
   if (copies == 0) return;
-  snapshot_bgr0(frame, picture_);
+  picture::snapshot_to_bgr0(frame, std::span<std::uint8_t, 256'000>(picture_.data(), picture_.size()));
   for (std::int64_t copy = 0; copy < copies && pipe_ >= 0; ++copy) {
     const std::uint8_t* at = picture_.data();
     std::size_t left = picture_.size();

@@ -19,6 +19,7 @@
 
 #include "host/headless/output_files.hpp"
 #include "host/headless/web_video.hpp"
+#include "host/picture/frame_picture.hpp"
 #include "pc/vga.hpp"
 
 namespace halcyone {
@@ -28,9 +29,9 @@ enum class VideoContainer { mp4, mkv };
 // By the file's ending; nothing for any other.
 std::optional<VideoContainer> video_container(std::string_view path);
 
-// The picture size of an .mp4.
-inline constexpr int kVideoWidth = 1600;   // 320 x 5
-inline constexpr int kVideoHeight = 1200;  // 200 x 6
+// The picture size of an .mp4: sharp blocks, 1600 x 1200.
+inline constexpr int kVideoWidth = picture::kScreenWidth * picture::kBlockWidth;
+inline constexpr int kVideoHeight = picture::kScreenHeight * picture::kBlockHeight;
 
 // The arguments of the two ffmpeg runs: pictures from standard input into `pictures_path`, then
 // those pictures and the WAV at `audio_path` into `path`. With `pieces`, `pictures_path` is a
@@ -45,12 +46,6 @@ std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
                                               const std::string& path, bool pieces = false,
                                               WebVideo web = WebVideo::off,
                                               pc::Nanos audio_offset = 0);
-
-// Mode 13h refreshes as 320 x 200 RGB, each 6-bit DAC value widened as (v << 2) | (v >> 4); any
-// other mode as black (text mode is on the console, not in the picture).
-void snapshot_rgb(const pc::VgaSnapshot& frame, std::span<std::uint8_t> rgb);
-// The same as four bytes a pixel, blue, green, red and 0: what goes down the pipe to ffmpeg.
-void snapshot_bgr0(const pc::VgaSnapshot& frame, std::span<std::uint8_t> bgr0);
 
 class VideoSink {
  public:

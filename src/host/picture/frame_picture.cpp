@@ -28,18 +28,63 @@ void snapshot_to_argb(const pc::VgaSnapshot& snapshot, std::span<std::uint32_t, 
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = colours[snapshot.pixels[i]];
 }
 
-void snapshot_to_rgba(const pc::VgaSnapshot& snapshot, std::span<std::uint8_t, 256'000> out) {
-  std::array<std::uint8_t, 1024> colours{};
+std::array<std::uint8_t, 768> palette_rgb(const pc::VgaSnapshot& snapshot) {
+  std::array<std::uint8_t, 768> palette{};
+  if (snapshot.mode != kMode13h) return palette;
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = widen_dac(snapshot.dac[i]);
+  return palette;
+}
+
+namespace {
+
+// Every pixel as its colour's `Bytes` bytes, `order` picking the palette's component for each
+// (3: a constant 0 or 0xFF); the palette is black outside mode 13h.
+template <std::size_t Bytes>
+void snapshot_to_bytes(const pc::VgaSnapshot& snapshot, std::array<int, Bytes> order,
+                       std::uint8_t constant, std::span<std::uint8_t, Bytes * 64'000> out) {
+  const auto palette = palette_rgb(snapshot);
+  std::array<std::uint8_t, 256 * Bytes> colours{};
   for (std::size_t i = 0; i < 256; ++i) {
-    const bool graphics = snapshot.mode == kMode13h;
-    for (std::size_t c = 0; c < 3; ++c) {
-      colours[i * 4 + c] = graphics ? widen_dac(snapshot.dac[i * 3 + c]) : 0;
+    for (std::size_t c = 0; c < Bytes; ++c) {
+      const int from = order[c];
+      colours[i * Bytes + c] = from < 3 ? palette[i * 3 + std::size_t(from)] : constant;
     }
-    colours[i * 4 + 3] = 0xFF;
   }
   for (std::size_t i = 0; i < pc::kScreenBytes; ++i) {
-    std::copy_n(colours.begin() + std::size_t{snapshot.pixels[i]} * 4, 4, out.begin() + i * 4);
+    std::copy_n(colours.begin() + std::size_t{snapshot.pixels[i]} * Bytes, Bytes,
+                out.begin() + i * Bytes);
   }
+}
+
+}  // namespace
+
+void snapshot_to_rgba(const pc::VgaSnapshot& snapshot, std::span<std::uint8_t, 256'000> out) {
+  snapshot_to_bytes<4>(snapshot, {0, 1, 2, 3}, 0xFF, out);
+}
+
+void snapshot_to_rgb(const pc::VgaSnapshot& snapshot, std::span<std::uint8_t, 192'000> out) {
+  snapshot_to_bytes<3>(snapshot, {0, 1, 2}, 0, out);
+}
+
+void snapshot_to_bgr0(const pc::VgaSnapshot& snapshot, std::span<std::uint8_t, 256'000> out) {
+  snapshot_to_bytes<4>(snapshot, {2, 1, 0, 3}, 0, out);
+}
+
+std::vector<std::uint8_t> snapshot_to_blocks(const pc::VgaSnapshot& snapshot) {
+  constexpr std::size_t kRow = std::size_t{kScreenWidth} * kBlockWidth * 3;
+  std::vector<std::uint8_t> rgb(std::size_t{kScreenWidth} * kScreenHeight * 3);
+  snapshot_to_rgb(snapshot, std::span<std::uint8_t, 192'000>(rgb.data(), rgb.size()));
+  std::vector<std::uint8_t> blocks(kRow * kScreenHeight * kBlockHeight);
+  for (std::size_t y = 0; y < kScreenHeight; ++y) {
+    std::uint8_t* first = blocks.data() + y * kBlockHeight * kRow;
+    for (std::size_t x = 0; x < kScreenWidth; ++x) {
+      for (std::size_t k = 0; k < kBlockWidth; ++k) {
+        std::copy_n(rgb.data() + (y * kScreenWidth + x) * 3, 3, first + (x * kBlockWidth + k) * 3);
+      }
+    }
+    for (std::size_t k = 1; k < kBlockHeight; ++k) std::copy_n(first, kRow, first + k * kRow);
+  }
+  return blocks;
 }
 
 Rect fit_4_3(int w, int h) {

@@ -1,9 +1,11 @@
 #pragma once
-// What a window or a page makes of a VGA snapshot: the DAC's colours widened to eight bits, the
-// 4:3 picture rectangle inside an area, and the whole-number prescale that keeps the pixels sharp.
+// What every host makes of a VGA snapshot: the DAC's colours widened to eight bits, the picture
+// in the pixel layouts that windows, pages, files and encoders take, the 4:3 picture rectangle
+// inside an area, and the whole-number prescale that keeps the pixels sharp.
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "pc/vga.hpp"
 
@@ -18,14 +20,28 @@ constexpr std::uint8_t widen_dac(std::uint8_t v) {
   return static_cast<std::uint8_t>((six << 2) | (six >> 4));
 }
 
+// The 4:3 shape with square pixels and nothing smoothed: each VGA pixel a block 5 wide and 6
+// tall, 1600 x 1200 in all (screenshots, the .mp4).
+inline constexpr int kBlockWidth = 5;
+inline constexpr int kBlockHeight = 6;
+
 // The 256 colours of the DAC as 0xFFRRGGBB.
 std::array<std::uint32_t, 256> dac_colours(const pc::VgaSnapshot& snapshot);
+// The DAC's 768 components widened, R, G, B a colour; all 0 outside mode 13h.
+std::array<std::uint8_t, 768> palette_rgb(const pc::VgaSnapshot& snapshot);
 
-// The picture in 0xFFRRGGBB, 320 x 200 row-major. Outside mode 13h the picture is black: the
-// text mode is shown by other means.
+// The picture, 320 x 200 row-major, in each layout a host hands on. Outside mode 13h the picture
+// is black: the text mode is shown by other means.
+// 0xFFRRGGBB, as a window's surface takes it.
 void snapshot_to_argb(const pc::VgaSnapshot& snapshot, std::span<std::uint32_t, 64'000> out);
-// The same as bytes R, G, B, A in that order, as a canvas takes them.
+// Bytes R, G, B, A in that order, as a canvas takes them.
 void snapshot_to_rgba(const pc::VgaSnapshot& snapshot, std::span<std::uint8_t, 256'000> out);
+// Bytes R, G, B, as a PNG holds them.
+void snapshot_to_rgb(const pc::VgaSnapshot& snapshot, std::span<std::uint8_t, 192'000> out);
+// Bytes B, G, R, 0: FFV1's own layout, so that an encoder converts nothing.
+void snapshot_to_bgr0(const pc::VgaSnapshot& snapshot, std::span<std::uint8_t, 256'000> out);
+// R, G, B at kBlockWidth x kBlockHeight a VGA pixel: 1600 x 1200.
+std::vector<std::uint8_t> snapshot_to_blocks(const pc::VgaSnapshot& snapshot);
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;

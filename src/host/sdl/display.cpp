@@ -140,7 +140,7 @@ bool Display::same_picture(const pc::VgaSnapshot& snapshot) const {
          snapshot.dac == drawn_->dac;
 }
 
-void Display::blank(const Rect& place) {
+void Display::blank(const picture::Rect& place) {
   const SDL_Rect r{place.x, place.y, place.w, place.h};
   SDL_RenderFillRect(renderer_, &r);
 }
@@ -167,7 +167,7 @@ bool Display::draw(const pc::VgaSnapshot& snapshot) {
     drawn_->dac = snapshot.dac;
     texture_current_ = false;
   }
-  const Rect place = fit_4_3(w, h);
+  const picture::Rect place = picture::fit_4_3(w, h);
   if (surface != nullptr) {
     draw_into(*surface, place);
   } else {
@@ -176,7 +176,7 @@ bool Display::draw(const pc::VgaSnapshot& snapshot) {
   return true;
 }
 
-void Display::draw_into(SDL_Surface& surface, const Rect& place) {
+void Display::draw_into(SDL_Surface& surface, const picture::Rect& place) {
   const SDL_Rect bars[] = {{0, 0, place.x, surface.h},
                            {place.x + place.w, 0, surface.w - place.x - place.w, surface.h},
                            {place.x, 0, place.w, place.y},
@@ -187,14 +187,14 @@ void Display::draw_into(SDL_Surface& surface, const Rect& place) {
   if (place.w <= 0 || place.h <= 0) return;
   if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
   scaler_.resize(place.w, place.h);
-  snapshot_to_argb(*drawn_, *argb_);
+  picture::snapshot_to_argb(*drawn_, *argb_);
   auto* corner = static_cast<std::uint8_t*>(surface.pixels) +
                  std::ptrdiff_t{place.y} * surface.pitch + std::ptrdiff_t{place.x} * 4;
   scaler_.scale(*argb_, reinterpret_cast<std::uint32_t*>(corner), surface.pitch / 4);
   if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
 }
 
-void Display::draw_with_renderer(const Rect& place, int w, int h) {
+void Display::draw_with_renderer(const picture::Rect& place, int w, int h) {
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   if (place.w <= 0 || place.h <= 0) {
@@ -230,7 +230,7 @@ void Display::draw_with_renderer(const Rect& place, int w, int h) {
   }
   if (!texture_current_) {
     scaler_.resize(tw, th);
-    snapshot_to_argb(*drawn_, *argb_);
+    picture::snapshot_to_argb(*drawn_, *argb_);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) {

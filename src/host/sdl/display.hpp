@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/picture.hpp"
+#include "host/picture/frame_picture.hpp"
+#include "host/picture/sharp_scaler.hpp"
 #include "pc/vga.hpp"
 
 namespace halcyone::sdl {
@@ -65,9 +66,9 @@ class Display {
   void show();  // the window on screen, once its renderer is settled
   void drop_texture();
   bool same_picture(const pc::VgaSnapshot& snapshot) const;
-  void blank(const Rect& place);  // a black picture where it cannot be drawn
-  void draw_with_renderer(const Rect& place, int w, int h);
-  void draw_into(SDL_Surface& surface, const Rect& place);
+  void blank(const picture::Rect& place);  // a black picture where it cannot be drawn
+  void draw_with_renderer(const picture::Rect& place, int w, int h);
+  void draw_into(SDL_Surface& surface, const picture::Rect& place);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -81,7 +82,7 @@ class Display {
   int output_w_ = -1, output_h_ = -1;
   int max_texture_w_ = 0;
   int max_texture_h_ = 0;
-  SharpScaler scaler_;
+  picture::SharpScaler scaler_;
   std::unique_ptr<pc::VgaSnapshot> drawn_ = std::make_unique<pc::VgaSnapshot>();
   std::unique_ptr<std::array<std::uint32_t, 64'000>> argb_ =
       std::make_unique<std::array<std::uint32_t, 64'000>>();

@@ -1,36 +1,16 @@
 #pragma once
-// The numbered PNG screenshots of the window, and the picture routines it shares with the page.
-#include <array>
-#include <cstdint>
+// The numbered PNG screenshots of the window.
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 
-#include "host/picture/frame_picture.hpp"
-#include "host/picture/sharp_scaler.hpp"
 #include "pc/vga.hpp"
 
 namespace halcyone::sdl {
 
-using picture::dac_colours;
-using picture::fit_4_3;
-using picture::kScreenHeight;
-using picture::kScreenWidth;
-using picture::Prescale;
-using picture::prescale_for;
-using picture::Rect;
-using picture::SharpScaler;
-using picture::snapshot_to_argb;
-using picture::widen_dac;
-
-// The 4:3 screenshot: each pixel five wide and six tall, exactly 4:3 with nothing smoothed.
-inline constexpr int kShotScaleX = 5;
-inline constexpr int kShotScaleY = 6;
-
 struct Screenshot {
   std::filesystem::path indexed;  // 320 x 200, the pixels and the palette as the VGA holds them
-  std::filesystem::path scaled;   // 1600 x 1200 RGB
+  std::filesystem::path scaled;   // 1600 x 1200 RGB, sharp blocks of 5 x 6: exactly 4:3
 };
 
 // Writes halcyone-NNNN.png and halcyone-NNNN-4x3.png into `dir` with the lowest number for which

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "effects/animation/animation_fixture.hpp"
 #include "effects/animation/run_bordered_animation.hpp"
 #include "services/machine.hpp"
 #include "services/screen.hpp"
@@ -9,45 +10,17 @@
 namespace halcyone {
 namespace {
 
-constexpr std::uint32_t kSide = 100;
-
-// Frame n of the fixture: each row a literal half and a filled half, all differing by frame.
-std::uint8_t fixture_pixel(std::uint32_t n, std::uint32_t x, std::uint32_t y) {
-  if (x < 50) return static_cast<std::uint8_t>((n * 13 + x * 3 + y) % 251 + 1);
-  return static_cast<std::uint8_t>((n * 7 + y) % 251 + 1);
-}
-
-std::vector<std::uint8_t> fixture_frame(std::uint32_t n) {
-  std::vector<std::uint8_t> f(kBorderedFrameBytes);
-  for (std::uint32_t i = 0; i < f.size(); ++i) f[i] = fixture_pixel(n, i % kSide, i / kSide);
-  return f;
-}
-
-// The palette, then the 20 run-length frames padded to the animation's length.
-std::vector<std::uint8_t> fixture_stream() {
-  std::vector<std::uint8_t> s;
-  for (int i = 0; i < 768; ++i) s.push_back(static_cast<std::uint8_t>(i % 64));
-  for (std::uint32_t n = 0; n < kBorderedFrames; ++n) {
-    for (std::uint32_t y = 0; y < kSide; ++y) {
-      s.push_back(50);
-      for (std::uint32_t x = 0; x < 50; ++x) s.push_back(fixture_pixel(n, x, y));
-      s.push_back(256 - 50);
-      s.push_back(fixture_pixel(n, 50, y));
-    }
-    s.push_back(0);
-  }
-  s.resize(768 + kBorderedAnimationBytes, 0xEE);
-  return s;
-}
+// Rows of 50 literal pixels and a filled half, 20 frames.
+const testing::SplitAnimation kFixture{100, 100, 50, kBorderedFrames, 13, 3, 7, 251, 1};
 
 TEST(ScaleFrame3x2, StretchesBetweenUntouchedBorders) {
-  const auto frame = fixture_frame(3);
+  const auto frame = kFixture.frame(3);
   std::vector<std::uint8_t> image(kFrameBytes, 0xAA);
   scale_frame_3x2(frame, image);
   for (std::uint32_t y = 0; y < 200; ++y) {
     for (std::uint32_t x = 0; x < 320; ++x) {
       const std::uint8_t expected =
-          x < 10 || x >= 310 ? 0xAA : fixture_pixel(3, (x - 10) / 3, y / 2);
+          x < 10 || x >= 310 ? 0xAA : kFixture.pixel(3, (x - 10) / 3, y / 2);
       ASSERT_EQ(image[y * 320 + x], expected) << x << "," << y;
     }
   }
@@ -63,7 +36,7 @@ class BorderedAnimation : public ::testing::TestWithParam<Case> {};
 TEST_P(BorderedAnimation, ShowsRecordsAndHandsOverTheFirstPass) {
   const Case c = GetParam();
   testing::Machine m;
-  const auto bytes = fixture_stream();
+  const auto bytes = kFixture.stream(kBorderedAnimationBytes);
   testing::StreamFile stream(m.pc, bytes);
   const std::size_t dos_blocks = m.pc.dos_memory().blocks_in_use();
 
@@ -87,7 +60,7 @@ TEST_P(BorderedAnimation, ShowsRecordsAndHandsOverTheFirstPass) {
   ASSERT_EQ(shown.size(), c.frames_before_order_26 + 1) << "the frames and the final clear";
   for (std::size_t k = 0; k < c.frames_before_order_26; ++k) {
     std::vector<std::uint8_t> expected(kFrameBytes, 0);
-    scale_frame_3x2(fixture_frame(static_cast<std::uint32_t>(k % 20)), expected);
+    scale_frame_3x2(kFixture.frame(static_cast<std::uint32_t>(k % 20)), expected);
     ASSERT_EQ(shown[k], expected) << "frame " << k;
   }
   EXPECT_EQ(shown.back(), std::vector<std::uint8_t>(kFrameBytes, 0));
@@ -112,7 +85,7 @@ TEST_P(BorderedAnimation, ShowsRecordsAndHandsOverTheFirstPass) {
   const std::size_t recorded = std::min<std::size_t>(c.frames_before_order_26, 20);
   for (std::size_t n = 0; n < 20; ++n) {
     const auto stored = record.subspan(n * kBorderedFrameBytes, kBorderedFrameBytes);
-    const auto expected = n < recorded ? fixture_frame(static_cast<std::uint32_t>(n))
+    const auto expected = n < recorded ? kFixture.frame(static_cast<std::uint32_t>(n))
                                        : std::vector<std::uint8_t>(kBorderedFrameBytes, 0);
     EXPECT_TRUE(std::equal(stored.begin(), stored.end(), expected.begin())) << "frame " << n;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/animation/animation_fixture.hpp"
 #include "effects/animation/run_closing_lens_animation.hpp"
 #include "music/module_player.hpp"
 #include "services/frame_stream.hpp"
@@ -14,36 +15,8 @@
 namespace halcyone {
 namespace {
 
-constexpr std::uint32_t kWidth = 160;
-constexpr std::uint32_t kHeight = 100;
-
-std::uint8_t fixture_pixel(std::uint32_t n, std::uint32_t x, std::uint32_t y) {
-  if (x < 40) return static_cast<std::uint8_t>((n * 11 + x * 5 + y) % 253 + 1);
-  return static_cast<std::uint8_t>((n * 3 + y) % 253 + 1);
-}
-
-std::vector<std::uint8_t> fixture_frame(std::uint32_t n) {
-  std::vector<std::uint8_t> f(kClosingFrameBytes);
-  for (std::uint32_t i = 0; i < f.size(); ++i) f[i] = fixture_pixel(n, i % kWidth, i / kWidth);
-  return f;
-}
-
-// The palette, then 100 run-length frames padded to the animation's length.
-std::vector<std::uint8_t> fixture_stream() {
-  std::vector<std::uint8_t> s;
-  for (int i = 0; i < 768; ++i) s.push_back(static_cast<std::uint8_t>(i * 5 % 64));
-  for (std::uint32_t n = 0; n < kClosingAnimationFrames; ++n) {
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-      s.push_back(40);
-      for (std::uint32_t x = 0; x < 40; ++x) s.push_back(fixture_pixel(n, x, y));
-      s.push_back(256 - 120);
-      s.push_back(fixture_pixel(n, 40, y));
-    }
-    s.push_back(0);
-  }
-  s.resize(768 + kClosingAnimationBytes, 0xEE);
-  return s;
-}
+// Rows of 40 literal pixels and 120 filled, 100 frames.
+const testing::SplitAnimation kFixture{160, 100, 40, kClosingAnimationFrames, 11, 5, 3, 253, 5};
 
 TEST(ClosingLens, SwingsWithinTheScreen) {
   MagnifierLens lens;
@@ -82,7 +55,7 @@ class ClosingLensAnimation : public ::testing::TestWithParam<Scenario> {};
 TEST_P(ClosingLensAnimation, EndsRecordsAndHandsOver) {
   const Scenario& c = GetParam();
   testing::Machine m;
-  const auto bytes = fixture_stream();
+  const auto bytes = kFixture.stream(kClosingAnimationBytes);
   testing::StreamFile stream(m.pc, bytes);
   music::ModulePlayer player(m.pc);
   const std::size_t dos_blocks = m.pc.dos_memory().blocks_in_use();
@@ -123,7 +96,7 @@ TEST_P(ClosingLensAnimation, EndsRecordsAndHandsOver) {
   RingSave save;
   for (std::size_t k = 0; k < c.shown; ++k) {
     std::vector<std::uint8_t> expected(kFrameBytes);
-    double_frame(fixture_frame(small ? 0 : static_cast<std::uint32_t>(k % 100)), expected);
+    double_frame(kFixture.frame(small ? 0 : static_cast<std::uint32_t>(k % 100)), expected);
     lens_apply(expected, lens, save);
     lens_move(lens, kClosingLensLimits);
     ASSERT_EQ(shown[k], expected) << "frame " << k;
@@ -148,7 +121,7 @@ TEST_P(ClosingLensAnimation, EndsRecordsAndHandsOver) {
   const std::uint32_t recorded = small ? 1 : kClosingAnimationFrames;
   for (std::uint32_t n = 0; n < recorded; ++n) {
     const auto stored = record.subspan(n * kClosingFrameBytes, kClosingFrameBytes);
-    const auto expected = fixture_frame(n);
+    const auto expected = kFixture.frame(n);
     ASSERT_TRUE(std::equal(stored.begin(), stored.end(), expected.begin())) << "frame " << n;
   }
   if (c.change_after + 1 < c.shown) {

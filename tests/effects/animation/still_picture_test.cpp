@@ -53,6 +53,13 @@ struct StillRun {
     EXPECT_EQ(std::count(m.pc.vga().video_memory().begin(), m.pc.vga().video_memory().end(), 0),
               64'000);
   }
+  // The time of the first refresh whose palette has begun to fade out.
+  pc::Nanos fade_out_start() const {
+    const auto fading = std::find_if(frames.begin() + 63, frames.end(), [&](const pc::VgaSnapshot& s) {
+      return s.dac[2] != palette[2];
+    });
+    return fading == frames.end() ? -1 : fading->time;
+  }
   Machine m;
   Palette palette{};
   Bytes picture = Bytes(64'000);
@@ -80,13 +87,22 @@ TEST(RunStillPicture, FadesInFromWhiteWaitsForOrder12Row1AndFadesOut) {
   EXPECT_TRUE(std::equal(r.palette.begin(), r.palette.end(), r.frames[63].dac.begin()));
   // Neither order 12 row 0 nor order 13 row 0 ends the wait; row 1 does, and the fade out
   // takes 100 refreshes.
-  const auto fading =
-      std::find_if(r.frames.begin() + 63, r.frames.end(),
-                   [&](const pc::VgaSnapshot& s) { return s.dac[2] != r.palette[2]; });
-  ASSERT_NE(fading, r.frames.end());
-  EXPECT_GE(fading->time, 3'000'000'000);
-  EXPECT_LT(fading->time, 3'000'000'000 + 2 * kFrame);
+  EXPECT_GE(r.fade_out_start(), 3'000'000'000);
+  EXPECT_LT(r.fade_out_start(), 3'000'000'000 + 2 * kFrame);
   EXPECT_NEAR(static_cast<double>(r.m.pc.now() - 3'000'000'000), 100.0 * kFrame, 2.0 * kFrame);
+}
+
+// The row is a read of its own, one read's cost after the order: a row 1 that has become 0 by
+// then sends the wait back to the order, even though both were there together for a moment.
+TEST(RunStillPicture, ReadsTheRowAfterTheOrder) {
+  StillRun r;
+  constexpr pc::Nanos kAt = 2'000'000'000;
+  r.run({{0, {11, 40}},
+         {kAt, {12, 1}},
+         {kAt + pc::kMusicPositionRead, {12, 0}},
+         {kAt + 1'000'000'000, {12, 1}}});
+  EXPECT_GE(r.fade_out_start(), kAt + 1'000'000'000);
+  EXPECT_LT(r.fade_out_start(), kAt + 1'000'000'000 + 2 * kFrame);
 }
 
 TEST(RunStillPicture, StartsTheFadeOutAtOnceWhenTheMusicIsAlreadyPast) {

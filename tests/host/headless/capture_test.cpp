@@ -269,14 +269,16 @@ TEST(ProgressBar, TheRunsLengthFromToFromTheClosingEffectOrFromTheMusic) {
     pc::Nanos now;
     double fraction;
   };
+  constexpr int kEnd = 51 * 64 + 59;
   const Case cases[] = {
-      {{100 * s, 20 * s, {}, 0}, 25 * s, 0.25},
-      {{{}, 20 * s, 360 * s, kOpeningMusicRows}, 370 * s, 370.0 / 380},
+      {{100 * s, 20 * s, {}, 0, kEnd}, 25 * s, 0.25},
+      {{{}, 20 * s, 360 * s, kEnd, kEnd}, 370 * s, 370.0 / 380},
       // Half of the music in 100 s: the closing effect is due at 200 s.
-      {{{}, 20 * s, {}, kOpeningMusicRows / 2}, 100 * s,
-       100.0 / (100.0 * kOpeningMusicRows / (kOpeningMusicRows / 2) + 20)},
-      {{{}, 20 * s, {}, 0}, 5 * s, 0.0},
-      {{{}, 20 * s, 360 * s, 0}, 390 * s, 1.0},
+      {{{}, 20 * s, {}, kEnd / 2, kEnd}, 100 * s, 100.0 / (100.0 * kEnd / (kEnd / 2) + 20)},
+      {{{}, 20 * s, {}, 0, kEnd}, 5 * s, 0.0},
+      // Music seen, but no end told: nothing to project from.
+      {{{}, 20 * s, {}, kEnd / 2, 0}, 100 * s, 0.0},
+      {{{}, 20 * s, 360 * s, 0, kEnd}, 390 * s, 1.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(run_fraction(c.progress, c.now), c.fraction, 1e-9);
 

@@ -137,6 +137,7 @@ TEST(HeadlessHost, EscGoesDownAfterTheClosingEffectStartsAndToStopsOnce) {
   pc::ProgramEvent enter;
   enter.kind = Kind::enter;
   enter.call = 15;
+  enter.credits = true;
   pc.idle_until(1'000);
   host.program_event(enter);
   host.on_time(3'999);

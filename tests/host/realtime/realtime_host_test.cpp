@@ -71,7 +71,7 @@ class ScriptedSurroundings final : public Surroundings {
   std::optional<int> stop_requested() override { return std::nullopt; }
   void program_event(const pc::ProgramEvent& event) override {
     if (event.kind == pc::ProgramEvent::Kind::setup && on_setup) on_setup();
-    if (event.kind == pc::ProgramEvent::Kind::enter && event.call == 15 && host != nullptr) {
+    if (event.kind == pc::ProgramEvent::Kind::enter && event.credits && host != nullptr) {
       host->key_event(0x01);
       host->key_event(0x81);
     }

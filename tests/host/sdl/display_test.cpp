@@ -89,7 +89,7 @@ TEST_P(DisplayTest, PictureAt43BetweenBlackBars) {
     const auto px = draw(w, h);
     ASSERT_EQ(w, c.w);
     ASSERT_EQ(h, c.h);
-    const Rect r = fit_4_3(w, h);
+    const picture::Rect r = picture::fit_4_3(w, h);
     auto at = [&](int x, int y) { return px[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
     const int mid_y = r.y + r.h / 2;
     const int mid_x = r.x + r.w / 2;
@@ -120,7 +120,7 @@ TEST_P(DisplayTest, StaysSharpAtAnyScale) {
     resize(cw, ch);
     int w = 0, h = 0;
     const auto px = draw(w, h);
-    const Rect r = fit_4_3(w, h);
+    const picture::Rect r = picture::fit_4_3(w, h);
     std::size_t pure = 0, all = 0;
     for (int y = r.y; y < r.y + r.h; y += 7) {
       for (int x = r.x; x < r.x + r.w; ++x) {

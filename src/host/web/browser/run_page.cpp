@@ -15,7 +15,6 @@
 #include "host/headless/headless_options.hpp"
 #include "host/picture/frame_picture.hpp"
 #include "host/web/web_host.hpp"
-#include "startup/run_demo.hpp"
 
 // The page's side: halcyone-page.js hands its object to the module as Module.halcyonePage.
 EM_JS(void, page_show_text, (const char* text, int length, int row, int column),
@@ -106,7 +105,7 @@ struct PageSession final : BrowserPage {
   }
 };
 
-int run_page_realtime(std::span<const std::string_view> args) {
+int run_page_realtime(const pc::Program& program, std::span<const std::string_view> args) {
   realtime::RealTimeOptions options;
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
     std::string error;
@@ -139,7 +138,7 @@ int run_page_realtime(std::span<const std::string_view> args) {
     session.pc = &pc;
     page_attach(&session);
     host.start_clock();
-    status = run_program(pc);
+    status = program(pc);
     page_attach(nullptr);
     host.attach(nullptr);
     if (const auto error = host.finish()) page_error(error->c_str());
@@ -152,7 +151,7 @@ int run_page_realtime(std::span<const std::string_view> args) {
   return status;
 }
 
-int run_page_render(std::span<const std::string_view> args) {
+int run_page_render(const pc::Program& program, std::span<const std::string_view> args) {
   const ParsedOptions parsed = parse_headless_options(args);
   if (!parsed.options) {
     page_error(("The render mode cannot run: " + parsed.error).c_str());
@@ -163,7 +162,6 @@ int run_page_render(std::span<const std::string_view> args) {
   std::ostringstream console;
   std::ostringstream messages;
   double last_turn = emscripten_get_now();
-  const auto program = [](pc::Pc& pc) { return run_program(pc); };
   const int status = run_headless(options, program, console, messages, [&last_turn] {
     if (emscripten_get_now() - last_turn < kLongestTurnMs) return;
     emscripten_sleep(0);
