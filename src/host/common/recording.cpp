@@ -134,13 +134,23 @@ std::string line(const AudioOpen& event) {
 
 std::string line(const End& event) {
   std::string out = "end ";
-  out += event.key_wait ? "key-wait " + std::to_string(*event.key_wait)
-                        : std::to_string(event.step);
-  out += " " + exact_seconds(event.at);
+  if (event.key_wait) {
+    out += "key-wait ";
+    out += std::to_string(*event.key_wait);
+  } else {
+    out += std::to_string(event.step);
+  }
+  // Appended piece by piece: GCC 12 sees overlapping copies in `" " + string` where there are none.
+  out += ' ';
+  out += exact_seconds(event.at);
   out += event.kind == End::Kind::exit ? " exit " : " stop ";
   out += std::to_string(event.status);
-  if (event.kind == End::Kind::stop) out += " " + (event.reason.empty() ? "stop" : event.reason);
-  return out + "\n";
+  if (event.kind == End::Kind::stop) {
+    out += ' ';
+    out += event.reason.empty() ? std::string("stop") : event.reason;
+  }
+  out += '\n';
+  return out;
 }
 
 Parsed parse(std::string_view text) {
