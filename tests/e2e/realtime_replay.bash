@@ -108,11 +108,6 @@ if [[ $scenario == credits ]]; then
   awk -F'\t' '$3 == 15 { found = 1 } END { exit !found }' frames.tsv || fail "no credits were shown"
 else
   grep -q '^end .* stop 130 interrupt$' run.txt || fail "the run did not end by Ctrl+C"
-  # The stop is no underrun: the sound waits in its queue while the process is stopped. (A
-  # sanitized build, or one beside busy loops, may be too slow for the sound, so only here.)
-  if [[ -z $busy ]] && ! ldd "$render" 2>/dev/null | grep -q libasan; then
-    grep -q 'underrun' errors.txt && fail "the stop was counted as an audio underrun: $(grep underrun errors.txt)"
-  fi
 fi
 timeout 300 "$render" --replay run.txt --frame-log replayed.tsv >/dev/null 2>render.txt ||
   [[ $(tail -1 run.txt) == *" stop "* ]] || fail "the replay failed: $(cat render.txt)"

@@ -71,10 +71,12 @@ TEST(PacingClock, TheAudioDeviceIsTheMasterWhileMusicPlays) {
   EXPECT_EQ(ring.underruns(), 0);
   const pc::Nanos device = ring.frames_played() * 100'000;  // ns a frame at 10 kHz
   EXPECT_NEAR(static_cast<double>(clock.now()), static_cast<double>(device), 30.0 * kMs);
-  // A device that went silent for a second (the host stopped): the clock re-anchors to it.
+  // A device that went silent for a second (the process stopped and resumed): the clock
+  // re-anchors to it, and the sound that waited in the queue meanwhile is no underrun.
   time.now += 1'000 * kMs;
   ring.pull(buffer);
   EXPECT_EQ(clock.stalls(), 1);
+  EXPECT_EQ(ring.underruns(), 0);
   EXPECT_NEAR(static_cast<double>(clock.now()),
               static_cast<double>(ring.frames_played() * 100'000 - 25'600'000), 1.0 * kMs);
   // An empty ring after the sound began is an underrun.
