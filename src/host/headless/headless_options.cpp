@@ -8,7 +8,7 @@
 
 #include "host/capture/frame_log.hpp"
 #include "host/common/seconds.hpp"
-#include "host/headless/video_sink.hpp"
+#include "host/capture/video_sink.hpp"
 
 namespace halcyone {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless/web_video.hpp"
+#include "host/capture/web_video.hpp"
 #include "pc/costs.hpp"
 #include "pc/profile.hpp"
 
