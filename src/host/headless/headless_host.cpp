@@ -13,9 +13,10 @@
 #include <utility>
 
 #include "host/common/signal_watch.hpp"
-#include "host/headless/output_files.hpp"
-#include "host/headless/png_frame.hpp"
-#include "host/headless/video_pieces.hpp"
+#include "host/capture/output_files.hpp"
+#include "host/capture/png_frame.hpp"
+#include "host/capture/video_pieces.hpp"
+#include "host/capture/video_sink.hpp"
 #include "pc/keyboard.hpp"
 
 namespace halcyone {
@@ -95,11 +96,8 @@ std::optional<std::string> HeadlessHost::open_sinks() {
                                           "of the video " + options_.video);
     if (track_->open()) return refuse("--video", options_.video, std::strerror(errno));
   }
-  if (!options_.video.empty() && options_.jobs > 1) {
-    video_in_pieces_ = true;
-    remove_orphaned_pieces();
-  } else if (!options_.video.empty()) {
-    video_ = std::make_unique<VideoSink>(options_.video, options_.for_web, video_file_.write_path());
+  if (!options_.video.empty()) {
+    video_ = make_video();
     if (auto error = video_->open()) return refuse("--video", options_.video, *error);
   }
   if (!options_.contact_sheet.empty()) sheet_ = std::make_unique<ContactSheet>();
@@ -142,7 +140,7 @@ std::optional<std::string> HeadlessHost::finish() {
   if (track_) {
     auto error = track_->finish(pictures_);
     if (!failure) failure = error;
-    if (!output_error_.empty() && (video_ || video_in_pieces_)) {
+    if (video_ && !output_error_.empty()) {
       video_.reset();  // a run cut short makes no video
     } else if (video_ && pictures_ == 0) {
       video_.reset();
@@ -150,14 +148,7 @@ std::optional<std::string> HeadlessHost::finish() {
     } else if (video_ && error) {
       video_.reset();  // without its audio the video is not made
     } else if (video_) {
-      error = video_->finish(track_->path());
-      if (!failure) failure = error;
-      if (!error) error = commit("--video", video_file_);
-      if (!failure) failure = error;
-    } else if (video_in_pieces_ && pictures_ == 0) {
-      if (!failure) failure = "no refresh fell inside the capture: no video " + options_.video;
-    } else if (video_in_pieces_ && !error) {
-      error = encode_video_in_pieces();
+      error = video_->finish(track_->path(), first_picture_, pictures_);
       if (!error) error = commit("--video", video_file_);
       if (!failure) failure = error;
     }
@@ -329,28 +320,20 @@ void HeadlessHost::audio(std::span<const std::int16_t> samples, int rate) {
   }
 }
 
-std::optional<std::string> HeadlessHost::encode_video_in_pieces() {
-  std::error_code error;
-  const auto renderer = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "cannot find this program to render the video's pieces";
+std::unique_ptr<VideoCapture> HeadlessHost::make_video() {
+  if (options_.jobs <= 1) {
+    return std::make_unique<VideoSink>(options_.video, options_.for_web, video_file_.write_path());
+  }
   PieceJob job;
-  job.renderer = renderer.string();
   job.run_args = options_.run_args;
-  if (options_.program_file.empty()) return "no program file to render the video's pieces from";
-  job.program_file = std::filesystem::absolute(options_.program_file).string();
+  job.program_file = options_.program_file;
   job.container = video_container(options_.video).value_or(VideoContainer::mp4);
-  job.audio_path = track_->path();
   job.path = options_.video;
   job.write_to = video_file_.write_path();
   job.stop_requested = [] { return host::SignalWatch::pending() != 0; };
   job.jobs = static_cast<std::size_t>(options_.jobs);
   job.web = options_.for_web;
-  const auto pieces = split_capture(first_picture_, pictures_, options_.jobs * kPiecesPerJob);
-  if (progress_ != nullptr) {
-    *progress_ << "halcyone-render: encoding " << options_.video << " in " << pieces.size()
-               << (pieces.size() == 1 ? " piece\n" : " pieces\n");
-  }
-  return encode_in_pieces(job, pieces);
+  return std::make_unique<VideoInPieces>(std::move(job), options_.jobs * kPiecesPerJob, progress_);
 }
 
 void HeadlessHost::write_pictures(const pc::VgaSnapshot& frame) {

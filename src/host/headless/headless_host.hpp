@@ -14,12 +14,12 @@
 
 #include "host/capture/frame_log.hpp"
 #include "host/common/recording.hpp"
-#include "host/headless/audio_track.hpp"
-#include "host/headless/contact_sheet.hpp"
+#include "host/capture/audio_track.hpp"
+#include "host/capture/contact_sheet.hpp"
 #include "host/headless/headless_options.hpp"
-#include "host/headless/output_files.hpp"
+#include "host/capture/output_files.hpp"
 #include "host/headless/progress_bar.hpp"
-#include "host/headless/video_sink.hpp"
+#include "host/capture/video_capture.hpp"
 #include "pc/pc.hpp"
 
 namespace halcyone {
@@ -80,7 +80,8 @@ class HeadlessHost final : public pc::Host {
   // the run stops at the next step of the clock.
   void output_failed(std::string_view output, const std::string& path, int error);
   void check_stream(std::ostream& stream, std::string_view option, const std::string& path);
-  std::optional<std::string> encode_video_in_pieces();
+  // The video the options ask for: encoded as the program runs (one encoder) or after it, in pieces.
+  std::unique_ptr<VideoCapture> make_video();
 
   HeadlessOptions options_;
   std::ostream& console_;
@@ -107,8 +108,7 @@ class HeadlessHost final : public pc::Host {
   pc::Nanos last_time_ = 0;
   std::unique_ptr<AudioTrack> track_;
   SideFile temporary_track_;  // the track of a video without --wav, removed at the end
-  std::unique_ptr<VideoSink> video_;
-  bool video_in_pieces_ = false;  // encoded after the run, in pieces (video_pieces.hpp)
+  std::unique_ptr<VideoCapture> video_;
   std::int64_t first_picture_ = 0;  // the refresh of the capture's first picture
   std::unique_ptr<ContactSheet> sheet_;
   std::unique_ptr<ProgressBar> bar_;

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <type_traits>
 
 #include "host/capture/frame_log.hpp"
 #include "host/common/seconds.hpp"
-#include "host/headless/video_sink.hpp"
+#include "host/capture/video_sink.hpp"
 
 namespace halcyone {
 
@@ -70,6 +71,136 @@ std::string_view headless_usage() {
          "The exit status is the program's; 2 when it waits for a key that --keys lacks.\n";
 }
 
+namespace {
+
+// The appliers shared by several options, each for the field it sets.
+template <auto kField>
+bool set_text(HeadlessOptions& options, std::string_view value) {
+  if (value.empty()) return false;
+  options.*kField = value;
+  return true;
+}
+
+template <auto kField>
+bool set_seconds(HeadlessOptions& options, std::string_view value) {
+  const auto t = parse_seconds(value);
+  if (t) options.*kField = t;
+  return t.has_value();
+}
+
+template <auto kField, std::int64_t kLeast, std::int64_t kMost>
+bool set_number(HeadlessOptions& options, std::string_view value) {
+  using Number = std::remove_reference_t<decltype(options.*kField)>;
+  const auto n =
+      parse_number<Number>(value, static_cast<Number>(kLeast), static_cast<Number>(kMost));
+  if (n) options.*kField = *n;
+  return n.has_value();
+}
+
+template <WebVideo kWeb>
+bool set_web(HeadlessOptions& options, std::string_view) {
+  options.for_web = kWeb;
+  return true;
+}
+
+// Every option of the command line, in the order of --help. An option that shapes the run (the
+// keys, Esc, the machine, a recording to replay) is passed on to the renderer of every piece of a
+// video, so that each draws the same refreshes; the others are the run's own (its outputs and how
+// it shows its progress) or the pieces are given them (--from, --to, --video, --jobs, --for-web).
+constexpr HeadlessOption kOptions[] = {
+    {"--program", true, RunArgument::own, {}, set_text<&HeadlessOptions::program>},
+    {"--keys", true, RunArgument::as_given, {},
+     [](HeadlessOptions& o, std::string_view v) {
+       o.keys = v;
+       return true;
+     }},
+    {"--esc-after", true, RunArgument::as_given, {},
+     [](HeadlessOptions& o, std::string_view v) {
+       const auto t = parse_seconds(v);
+       if (t) o.esc_after = *t;
+       return t.has_value();
+     }},
+    {"--low-kb", true, RunArgument::as_given, {},
+     [](HeadlessOptions& o, std::string_view v) {
+       const auto kb = parse_number<std::uint32_t>(v, 0, kMostLowKb);
+       if (kb) o.profile.low_memory_bytes = *kb * 1024;
+       return kb.has_value();
+     }},
+    {"--cpu", true, RunArgument::as_given, {},
+     [](HeadlessOptions& o, std::string_view v) {
+       if (v == "286")
+         o.profile.cpu = pc::CpuClass::i286;
+       else if (v == "386")
+         o.profile.cpu = pc::CpuClass::i386;
+       else if (v == "486")
+         o.profile.cpu = pc::CpuClass::i486;
+       else
+         return false;
+       return true;
+     }},
+    {"--display", true, RunArgument::as_given, {},
+     [](HeadlessOptions& o, std::string_view v) {
+       if (v == "vga-colour")
+         o.profile.display_code = 8;
+       else if (v == "vga-mono")
+         o.profile.display_code = 7;
+       else if (v == "ega")
+         o.profile.display_code = 4;
+       else if (v == "none")
+         o.profile.display_code = std::nullopt;
+       else
+         return false;
+       return true;
+     }},
+    {"--no-xms", false, RunArgument::as_given, {},
+     [](HeadlessOptions& o, std::string_view) {
+       o.profile.xms_present = false;
+       return true;
+     }},
+    {"--xms-kb", true, RunArgument::as_given, {},
+     [](HeadlessOptions& o, std::string_view v) {
+       const auto kb = parse_number<std::uint16_t>(v, 0, 0xFFFF);
+       if (kb) o.profile.xms_free_kb = *kb;
+       return kb.has_value();
+     }},
+    {"--no-sound", false, RunArgument::as_given, {},
+     [](HeadlessOptions& o, std::string_view) {
+       o.profile.sound_present = false;
+       return true;
+     }},
+    {"--timeline", true, RunArgument::own, {}, set_text<&HeadlessOptions::timeline>},
+    {"--frame-log", true, RunArgument::own, {}, set_text<&HeadlessOptions::frame_log>},
+    {"--png", true, RunArgument::own, {}, set_text<&HeadlessOptions::png_dir>},
+    {"--raw", true, RunArgument::own, {}, set_text<&HeadlessOptions::raw_dir>},
+    {"--every", true, RunArgument::own, {}, set_number<&HeadlessOptions::every, 1, 1'000'000'000>},
+    {"--from", true, RunArgument::own, {}, set_seconds<&HeadlessOptions::from>},
+    {"--to", true, RunArgument::own, {}, set_seconds<&HeadlessOptions::to>},
+    {"--video", true, RunArgument::own, ": the file must end in .mp4 or .mkv",
+     [](HeadlessOptions& o, std::string_view v) {
+       if (!video_container(v)) return false;
+       o.video = v;
+       return true;
+     }},
+    {"--for-web", false, RunArgument::own, {}, set_web<WebVideo::four_three>},
+    {"--for-web=4:3", false, RunArgument::own, {}, set_web<WebVideo::four_three>},
+    {"--for-web=16:9", false, RunArgument::own, {}, set_web<WebVideo::sixteen_nine>},
+    {"--wav", true, RunArgument::own, {}, set_text<&HeadlessOptions::wav>},
+    {"--contact-sheet", true, RunArgument::own, {}, set_text<&HeadlessOptions::contact_sheet>},
+    {"--progress", false, RunArgument::own, {},
+     [](HeadlessOptions& o, std::string_view) {
+       o.progress = true;
+       return true;
+     }},
+    // A video's pieces render in a directory of their own: they get the recording's absolute path.
+    {"--replay", true, RunArgument::absolute_path, {}, set_text<&HeadlessOptions::replay>},
+    {"--max-seconds", true, RunArgument::own, {}, set_seconds<&HeadlessOptions::max_seconds>},
+    {"--jobs", true, RunArgument::own, {}, set_number<&HeadlessOptions::jobs, 1, 64>},
+};
+
+}  // namespace
+
+std::span<const HeadlessOption> headless_option_table() { return kOptions; }
+
 ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
   ParsedOptions parsed;
   HeadlessOptions options;
@@ -87,113 +218,32 @@ ParsedOptions parse_headless_options(std::span<const std::string_view> args) {
       parsed.version = true;
       return parsed;
     }
-    if (name == "--no-xms") {
-      options.profile.xms_present = false;
-      options.run_args.emplace_back(name);
-      continue;
+    const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                     [name](const HeadlessOption& o) { return o.name == name; });
+    if (option == std::end(kOptions)) return refuse(std::string(name) + ": unknown option");
+    std::string_view value;
+    if (option->takes_value) {
+      if (i + 1 >= args.size()) return refuse(std::string(name) + ": needs a value");
+      value = args[++i];
     }
-    if (name == "--no-sound") {
-      options.profile.sound_present = false;
-      options.run_args.emplace_back(name);
-      continue;
+    if (!option->apply(options, value)) {
+      return refuse(std::string(name) + ": invalid value '" + std::string(value) + "'" +
+                    std::string(option->refusal));
     }
-    if (name == "--progress") {
-      options.progress = true;
-      continue;
-    }
-    if (name == "--for-web" || name == "--for-web=4:3" || name == "--for-web=16:9") {
-      options.for_web = name == "--for-web=16:9" ? WebVideo::sixteen_nine : WebVideo::four_three;
-      continue;
-    }
-    constexpr std::string_view kWithValue[] = {
-        "--keys",      "--esc-after", "--low-kb", "--cpu",   "--display", "--xms-kb", "--timeline",
-        "--frame-log", "--png",       "--raw",    "--every", "--from",    "--to",
-        "--video",     "--wav",       "--contact-sheet", "--max-seconds", "--jobs", "--replay",
-        "--program"};
-    if (std::find(std::begin(kWithValue), std::end(kWithValue), name) == std::end(kWithValue)) {
-      return refuse(std::string(name) + ": unknown option");
-    }
-    if (i + 1 >= args.size()) return refuse(std::string(name) + ": needs a value");
-    const std::string_view value = args[++i];
-    const std::string bad = std::string(name) + ": invalid value '" + std::string(value) + "'";
-    constexpr std::string_view kShapeTheRun[] = {"--keys",   "--esc-after", "--low-kb",
-                                                 "--cpu",    "--display",   "--xms-kb"};
-    if (std::find(std::begin(kShapeTheRun), std::end(kShapeTheRun), name) !=
-        std::end(kShapeTheRun)) {
-      options.run_args.insert(options.run_args.end(), {std::string(name), std::string(value)});
-    }
-    if (name == "--keys") {
-      options.keys = value;
-    } else if (name == "--replay") {
-      if (value.empty()) return refuse(bad);
-      options.replay = value;
-      // A video's pieces render in a directory of their own.
-      std::error_code ec;
-      const auto absolute = std::filesystem::absolute(std::string(value), ec);
-      options.run_args.insert(options.run_args.end(),
-                              {std::string(name), ec ? std::string(value) : absolute.string()});
-    } else if (name == "--esc-after" || name == "--from" || name == "--to" ||
-               name == "--max-seconds") {
-      const auto t = parse_seconds(value);
-      if (!t) return refuse(bad);
-      if (name == "--esc-after")
-        options.esc_after = *t;
-      else if (name == "--from")
-        options.from = t;
-      else if (name == "--to")
-        options.to = t;
-      else
-        options.max_seconds = t;
-    } else if (name == "--low-kb") {
-      const auto kb = parse_number<std::uint32_t>(value, 0, kMostLowKb);
-      if (!kb) return refuse(bad);
-      options.profile.low_memory_bytes = *kb * 1024;
-    } else if (name == "--cpu") {
-      if (value == "286")
-        options.profile.cpu = pc::CpuClass::i286;
-      else if (value == "386")
-        options.profile.cpu = pc::CpuClass::i386;
-      else if (value == "486")
-        options.profile.cpu = pc::CpuClass::i486;
-      else
-        return refuse(bad);
-    } else if (name == "--display") {
-      if (value == "vga-colour")
-        options.profile.display_code = 8;
-      else if (value == "vga-mono")
-        options.profile.display_code = 7;
-      else if (value == "ega")
-        options.profile.display_code = 4;
-      else if (value == "none")
-        options.profile.display_code = std::nullopt;
-      else
-        return refuse(bad);
-    } else if (name == "--xms-kb") {
-      const auto kb = parse_number<std::uint16_t>(value, 0, 0xFFFF);
-      if (!kb) return refuse(bad);
-      options.profile.xms_free_kb = *kb;
-    } else if (name == "--timeline" || name == "--frame-log" || name == "--png" ||
-               name == "--raw") {
-      if (value.empty()) return refuse(bad);
-      std::string& sink = name == "--timeline"    ? options.timeline
-                          : name == "--frame-log" ? options.frame_log
-                          : name == "--png"       ? options.png_dir
-                                                  : options.raw_dir;
-      sink = value;
-    } else if (name == "--video") {
-      if (!video_container(value)) return refuse(bad + ": the file must end in .mp4 or .mkv");
-      options.video = value;
-    } else if (name == "--wav" || name == "--contact-sheet" || name == "--program") {
-      if (value.empty()) return refuse(bad);
-      (name == "--wav" ? options.wav : name == "--program" ? options.program : options.contact_sheet) = value;
-    } else if (name == "--jobs") {
-      const auto jobs = parse_number<int>(value, 1, 64);
-      if (!jobs) return refuse(bad);
-      options.jobs = *jobs;
-    } else if (name == "--every") {
-      const auto every = parse_number<std::int64_t>(value, 1, 1'000'000'000);
-      if (!every) return refuse(bad);
-      options.every = *every;
+    switch (option->run) {
+      case RunArgument::own:
+        break;
+      case RunArgument::as_given:
+        options.run_args.emplace_back(name);
+        if (option->takes_value) options.run_args.emplace_back(value);
+        break;
+      case RunArgument::absolute_path: {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(std::string(value), ec);
+        options.run_args.insert(options.run_args.end(),
+                                {std::string(name), ec ? std::string(value) : absolute.string()});
+        break;
+      }
     }
   }
   if (options.for_web != WebVideo::off && video_container(options.video) != VideoContainer::mp4) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless/web_video.hpp"
+#include "host/capture/web_video.hpp"
 #include "pc/costs.hpp"
 #include "pc/profile.hpp"
 
@@ -63,6 +63,26 @@ struct ParsedOptions {
   bool help = false;
   bool version = false;
 };
+
+// What becomes of an option in the arguments of a video's pieces (HeadlessOptions::run_args).
+enum class RunArgument {
+  own,            // the run's own: its outputs and its progress, or given to the pieces apart
+  as_given,       // shapes the run: passed on as the command line gave it
+  absolute_path,  // shapes the run: passed on with its file made absolute
+};
+
+// One option of the command line. Besides --help, -h and --version, the table of every option
+// is all that parse_headless_options knows: a new option is one more row, and its row says
+// whether it reaches the pieces.
+struct HeadlessOption {
+  std::string_view name;
+  bool takes_value;
+  RunArgument run;
+  std::string_view refusal;  // after "NAME: invalid value 'VALUE'" when apply refuses the value
+  // Sets the option in `options`; false when `value` is not one it takes.
+  bool (*apply)(HeadlessOptions& options, std::string_view value);
+};
+std::span<const HeadlessOption> headless_option_table();
 
 ParsedOptions parse_headless_options(std::span<const std::string_view> args);
 std::string_view headless_usage();

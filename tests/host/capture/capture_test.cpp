@@ -1,5 +1,5 @@
-// The capture sinks of the headless host: the audio track laid on the pictures' timeline, the
-// contact sheet, the progress estimate, the video encoder's failures and the options.
+// The capture's sinks as the headless host drives them: the audio track laid on the pictures'
+// timeline, the contact sheet, the video encoder's failures and the options that name them.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/capture/audio_track.hpp"
+#include "host/capture/contact_sheet.hpp"
+#include "host/capture/video_sink.hpp"
 #include "host/headless/headless_host.hpp"
 #include "startup/program_fixture.hpp"
 
@@ -260,36 +263,6 @@ TEST(ContactSheet, OneThumbnailPerCallThatShowedAPictureFromItsMiddle) {
   EXPECT_EQ(contact_start_label(338'296'790'000), "START 338.296 S");
   ContactSheet empty;
   EXPECT_TRUE(empty.write("empty.png"));
-}
-
-TEST(ProgressBar, TheRunsLengthFromToFromTheClosingEffectOrFromTheMusic) {
-  constexpr pc::Nanos s = 1'000'000'000;
-  struct Case {
-    RunProgress progress;
-    pc::Nanos now;
-    double fraction;
-  };
-  constexpr int kEnd = 51 * 64 + 59;
-  const Case cases[] = {
-      {{100 * s, 20 * s, {}, 0, kEnd}, 25 * s, 0.25},
-      {{{}, 20 * s, 360 * s, kEnd, kEnd}, 370 * s, 370.0 / 380},
-      // Half of the music in 100 s: the closing effect is due at 200 s.
-      {{{}, 20 * s, {}, kEnd / 2, kEnd}, 100 * s, 100.0 / (100.0 * kEnd / (kEnd / 2) + 20)},
-      {{{}, 20 * s, {}, 0, kEnd}, 5 * s, 0.0},
-      // Music seen, but no end told: nothing to project from.
-      {{{}, 20 * s, {}, kEnd / 2, 0}, 100 * s, 0.0},
-      {{{}, 20 * s, 360 * s, 0, kEnd}, 390 * s, 1.0},
-  };
-  for (const Case& c : cases) EXPECT_NEAR(run_fraction(c.progress, c.now), c.fraction, 1e-9);
-
-  std::ostringstream log;
-  ProgressBar bar(log, false, 10 * s, 20 * s);
-  for (pc::Nanos t = 0; t <= 10 * s; t += s / 100) bar.update(t);
-  bar.finish(10 * s);
-  const std::string text = log.str();
-  EXPECT_EQ(text.find('\r'), std::string::npos);  // no terminal, no redrawing in place
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21 + 1);
-  EXPECT_TRUE(text.ends_with("x real time\n"));
 }
 
 TEST(VideoSink, AnEncoderThatCannotRunOrWriteIsReported) {

@@ -1,4 +1,4 @@
-#include "host/headless/audio_track.hpp"
+#include "host/capture/audio_track.hpp"
 
 #include <array>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "host/headless/video_pieces.hpp"
+#include "host/capture/video_pieces.hpp"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -17,8 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
-#include "host/headless/child_process.hpp"
+#include "host/capture/child_process.hpp"
 
 namespace halcyone {
 
@@ -250,6 +251,32 @@ std::optional<std::string> encode_in_pieces(const PieceJob& job,
     return "ffmpeg could not write " + job.path + (why.empty() ? "" : ": " + why);
   }
   return std::nullopt;
+}
+
+VideoInPieces::VideoInPieces(PieceJob job, int pieces, std::ostream* progress)
+    : job_(std::move(job)), pieces_(pieces), progress_(progress) {}
+
+std::optional<std::string> VideoInPieces::open() {
+  remove_orphaned_pieces();
+  return std::nullopt;
+}
+
+std::optional<std::string> VideoInPieces::finish(const std::string& audio_path, std::int64_t first,
+                                                 std::int64_t count) {
+  std::error_code error;
+  const auto renderer = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "cannot find this program to render the video's pieces";
+  PieceJob job = job_;
+  job.renderer = renderer.string();
+  if (job.program_file.empty()) return "no program file to render the video's pieces from";
+  job.program_file = std::filesystem::absolute(job.program_file).string();
+  job.audio_path = audio_path;
+  const auto pieces = split_capture(first, count, pieces_);
+  if (progress_ != nullptr) {
+    *progress_ << "halcyone-render: encoding " << job.path << " in " << pieces.size()
+               << (pieces.size() == 1 ? " piece\n" : " pieces\n");
+  }
+  return encode_in_pieces(job, pieces);
 }
 
 }  // namespace halcyone

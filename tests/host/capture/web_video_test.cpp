@@ -1,4 +1,4 @@
-#include "host/headless/web_video.hpp"
+#include "host/capture/web_video.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/headless/headless_options.hpp"
-#include "host/headless/video_pieces.hpp"
+#include "host/capture/video_pieces.hpp"
 
 namespace halcyone {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/headless/png_frame.hpp"
+#include "host/capture/png_frame.hpp"
 
 #include <cstdint>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "host/headless/output_files.hpp"
+#include "host/capture/output_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

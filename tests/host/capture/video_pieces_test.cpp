@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/headless/headless_options.hpp"
-#include "host/headless/video_pieces.hpp"
+#include "host/capture/video_pieces.hpp"
 
 namespace halcyone {
 namespace {

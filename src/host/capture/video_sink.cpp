@@ -1,7 +1,7 @@
-#include "host/headless/video_sink.hpp"
+#include "host/capture/video_sink.hpp"
 
-#include "host/headless/child_process.hpp"
-#include "host/headless/video_pieces.hpp"
+#include "host/capture/child_process.hpp"
+#include "host/capture/video_pieces.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -219,6 +219,11 @@ std::optional<std::string> VideoSink::finish(const std::string& audio_path) {
   }
   if (!error_.empty()) return error_;
   return std::nullopt;
+}
+
+std::optional<std::string> VideoSink::finish(const std::string& audio_path, std::int64_t,
+                                             std::int64_t) {
+  return finish(audio_path);
 }
 
 }  // namespace halcyone

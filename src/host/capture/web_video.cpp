@@ -1,4 +1,4 @@
-#include "host/headless/web_video.hpp"
+#include "host/capture/web_video.hpp"
 
 namespace halcyone {
 

@@ -1,4 +1,4 @@
-#include "host/headless/contact_sheet.hpp"
+#include "host/capture/contact_sheet.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "host/headless/child_process.hpp"
+#include "host/capture/child_process.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "host/headless/video_sink.hpp"
+#include "host/capture/video_capture.hpp"
+#include "host/capture/video_sink.hpp"
 #include "pc/costs.hpp"
 
 namespace halcyone {
@@ -59,5 +61,26 @@ void remove_orphaned_pieces();
 // Nothing but job.path is left behind either way.
 std::optional<std::string> encode_in_pieces(const PieceJob& job,
                                             const std::vector<VideoPiece>& pieces);
+
+// The video encoded after the run, in pieces: the pictures are drawn again by the pieces'
+// renderers, so the run itself writes none.
+class VideoInPieces final : public VideoCapture {
+ public:
+  // `job` as it will be run, but for the renderer (this program, found when the run is over), the
+  // audio track and the program file, which is made absolute then; `progress`, if any, is told
+  // how many pieces there are.
+  VideoInPieces(PieceJob job, int pieces, std::ostream* progress);
+
+  // Removes what pieces of killed renderers left (remove_orphaned_pieces).
+  std::optional<std::string> open() override;
+  void write(const pc::VgaSnapshot&) override {}
+  std::optional<std::string> finish(const std::string& audio_path, std::int64_t first,
+                                    std::int64_t count) override;
+
+ private:
+  PieceJob job_;
+  int pieces_;
+  std::ostream* progress_;
+};
 
 }  // namespace halcyone

@@ -17,8 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless/output_files.hpp"
-#include "host/headless/web_video.hpp"
+#include "host/capture/output_files.hpp"
+#include "host/capture/video_capture.hpp"
+#include "host/capture/web_video.hpp"
 #include "host/picture/frame_picture.hpp"
 #include "pc/vga.hpp"
 
@@ -47,20 +48,23 @@ std::vector<std::string> ffmpeg_mux_arguments(VideoContainer container,
                                               WebVideo web = WebVideo::off,
                                               pc::Nanos audio_offset = 0);
 
-class VideoSink {
+class VideoSink final : public VideoCapture {
  public:
   // Made at `write_to` (by default `path`), told as `path`.
   explicit VideoSink(std::string path, WebVideo web = WebVideo::off, std::string write_to = {});
-  ~VideoSink();
+  ~VideoSink() override;
   VideoSink(const VideoSink&) = delete;
   VideoSink& operator=(const VideoSink&) = delete;
 
   // Starts the encoder; the reason when it cannot.
-  std::optional<std::string> open();
-  void write(const pc::VgaSnapshot& frame);
+  std::optional<std::string> open() override;
+  void write(const pc::VgaSnapshot& frame) override;
   // Ends the pictures and muxes them with the WAV at `audio_path` into the file; the reason when
   // ffmpeg failed. The intermediate file is removed either way.
   std::optional<std::string> finish(const std::string& audio_path);
+  // The same: the pictures written are the capture's.
+  std::optional<std::string> finish(const std::string& audio_path, std::int64_t first,
+                                    std::int64_t count) override;
 
   const std::string& pictures_path() const { return pictures_path_; }
 
