@@ -139,13 +139,6 @@ std::vector<VideoPiece> split_capture(std::int64_t first, std::int64_t count, in
   return pieces;
 }
 
-std::string exact_seconds(pc::Nanos t) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(t / 1'000'000'000),
-                static_cast<long long>(t % 1'000'000'000));
-  return text;
-}
-
 std::string concat_list(const std::vector<std::string>& paths,
                         const std::vector<VideoPiece>& pieces, WebVideo web) {
   std::string list;

@@ -14,6 +14,7 @@
 
 #include "host/capture/video_capture.hpp"
 #include "host/capture/video_sink.hpp"
+#include "host/common/seconds.hpp"
 #include "pc/costs.hpp"
 
 namespace halcyone {
@@ -38,7 +39,7 @@ std::string concat_list(const std::vector<std::string>& paths,
                         const std::vector<VideoPiece>& pieces, WebVideo web = WebVideo::off);
 
 // Seconds with nine decimals, as --from and --to read them.
-std::string exact_seconds(pc::Nanos t);
+using host::exact_seconds;
 
 struct PieceJob {
   std::string renderer;               // this program

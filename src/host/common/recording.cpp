@@ -88,13 +88,6 @@ bool parse_machine(const std::vector<std::string_view>& w, pc::MachineProfile& p
 
 }  // namespace
 
-std::string exact_seconds(pc::Nanos t) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(t / kNanosPerSecond),
-                static_cast<long long>(t % kNanosPerSecond));
-  return text;
-}
-
 std::optional<pc::Nanos> parse_exact_seconds(std::string_view text) {
   const std::size_t dot = text.find('.');
   if (dot == std::string_view::npos || text.size() - dot - 1 != 9) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/seconds.hpp"
 #include "pc/costs.hpp"
 #include "pc/host.hpp"
 #include "pc/profile.hpp"
@@ -73,8 +74,8 @@ struct Parsed {
 };
 Parsed parse(std::string_view text);
 
-// Machine time as seconds with all nine decimals, so that it reads back exactly.
-std::string exact_seconds(pc::Nanos t);
+// Machine times are written with all nine decimals (host::exact_seconds) and read back exactly.
+using host::exact_seconds;
 std::optional<pc::Nanos> parse_exact_seconds(std::string_view text);
 
 }  // namespace halcyone::recording

@@ -1,8 +1,16 @@
 #include "host/common/seconds.hpp"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace halcyone::host {
+
+std::string exact_seconds(pc::Nanos t) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(t / 1'000'000'000),
+                static_cast<long long>(t % 1'000'000'000));
+  return text;
+}
 
 std::optional<pc::Nanos> parse_seconds(std::string_view text) {
   const auto dot = text.find('.');
