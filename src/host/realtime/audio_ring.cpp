@@ -49,18 +49,23 @@ void AudioRing::push(std::span<const std::int16_t> samples, pc::Nanos end) {
   queued_ += n;
 }
 
+std::size_t AudioRing::copy_out(std::span<std::int16_t> out) {
+  const std::size_t n = std::min(queued_, out.size() & ~std::size_t{1});
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = ring_[read_];
+    if (++read_ == ring_.size()) read_ = 0;
+  }
+  queued_ -= n;
+  return n;
+}
+
 void AudioRing::pull(std::span<std::int16_t> out) {
   std::int64_t first = 0;
   bool report = false;
   {
     const std::lock_guard lock(mutex_);
-    const std::size_t n = std::min(queued_, out.size() & ~std::size_t{1});
-    for (std::size_t i = 0; i < n; ++i) {
-      out[i] = ring_[read_];
-      if (++read_ == ring_.size()) read_ = 0;
-    }
+    const std::size_t n = copy_out(out);
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), std::int16_t{0});
-    queued_ -= n;
     if (started_) {
       if (n < out.size()) ++underruns_;
       first = taken_;
@@ -69,6 +74,19 @@ void AudioRing::pull(std::span<std::int16_t> out) {
     }
   }
   if (report) clock_.audio_heard(time_.steady_now(), first);
+}
+
+std::size_t AudioRing::take(std::span<std::int16_t> out) {
+  const std::lock_guard lock(mutex_);
+  return copy_out(out);
+}
+
+void AudioRing::heard(pc::Nanos steady, std::int64_t frame) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!started_) return;
+  }
+  clock_.audio_heard(steady, frame);
 }
 
 std::int64_t AudioRing::underruns() const {

@@ -24,12 +24,20 @@ class AudioRing {
   // The device's thread: fills `out` with what is queued, silence past it. A device that finds
   // less than it asked for after the sound began has underrun, unless the output is closing.
   void pull(std::span<std::int16_t> out);
+  // An output with a queue of its own (the page's audio thread): takes what is queued, up to
+  // `out`'s size, and returns how many samples; what it plays it tells with heard().
+  std::size_t take(std::span<std::int16_t> out);
+  // That output, at steady time `steady`, starts to play frame `frame` of what it took.
+  void heard(pc::Nanos steady, std::int64_t frame);
 
   std::int64_t underruns() const;
   std::int64_t frames_played() const;
   std::size_t queued_frames() const;
 
  private:
+  // Moves up to `out`'s size of the queue into it; the samples moved. The mutex is held.
+  std::size_t copy_out(std::span<std::int16_t> out);
+
   PacingClock& clock_;
   TimeSource& time_;
   mutable std::mutex mutex_;

@@ -86,5 +86,36 @@ TEST(PacingClock, TheAudioDeviceIsTheMasterWhileMusicPlays) {
   EXPECT_EQ(ring.underruns(), before + 1);
 }
 
+// An output with its own queue takes ahead of what it plays: only what it says it plays moves the
+// clock, as the frames a device takes do.
+TEST(PacingClock, AnOutputThatQueuesAheadLeadsByWhatItSaysItPlays) {
+  FakeTime time;
+  PacingClock clock(time, 90 * kMs);
+  AudioRing ring(clock, time, 8'192);
+  clock.hold(0);
+  ring.heard(time.now, 0);  // before any sound: no word to take
+  EXPECT_FALSE(clock.audio_master());
+  ring.open(10'000);
+  std::vector<std::int16_t> chunk(600, 1);  // 300 frames: 30 ms
+  ring.push(chunk, 30 * kMs);
+  ring.push(chunk, 60 * kMs);
+  std::vector<std::int16_t> out(1'001);
+  EXPECT_EQ(ring.take(out), 1'000u);  // whole frames, no more than it holds
+  EXPECT_EQ(ring.take(out), 200u);
+  EXPECT_EQ(ring.take(out), 0u);
+  EXPECT_EQ(ring.underruns(), 0);
+  EXPECT_FALSE(clock.audio_master());
+  // Frame 150 plays now: machine time 15 ms is heard.
+  ring.heard(time.now, 150);
+  EXPECT_TRUE(clock.audio_master());
+  EXPECT_EQ(clock.now(), 15 * kMs);
+  time.now += 10 * kMs;
+  ring.heard(time.now, 250);
+  EXPECT_EQ(clock.now(), 25 * kMs);
+  ring.close();
+  ring.heard(time.now, 400);
+  EXPECT_FALSE(clock.audio_master());
+}
+
 }  // namespace
 }  // namespace halcyone::realtime

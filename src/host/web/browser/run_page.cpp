@@ -24,6 +24,7 @@ EM_JS(int, page_has_audio, (), { return Module.halcyonePage.hasAudio() ? 1 : 0; 
 EM_JS(int, page_open_audio, (int rate), { return Module.halcyonePage.openAudio(rate) ? 1 : 0; });
 EM_JS(void, page_close_audio, (), { Module.halcyonePage.closeAudio(); });
 EM_JS(int, page_hidden, (), { return Module.halcyonePage.hidden() ? 1 : 0; });
+EM_JS(void, page_turn, (), { Module.halcyonePage.turn(); });
 EM_JS(void, page_attach, (void* session), { Module.halcyonePage.attach(session); });
 EM_JS(void, page_ended, (int status), { Module.halcyonePage.ended(status); });
 EM_JS(void, page_error, (const char* text), { Module.halcyonePage.error(UTF8ToString(text)); });
@@ -66,6 +67,7 @@ class BrowserTime final : public realtime::TimeSource {
 
  private:
   void yield(int ms) {
+    page_turn();
     emscripten_sleep(static_cast<unsigned>(ms));
     last_turn_ = emscripten_get_now();
   }
@@ -225,12 +227,23 @@ EMSCRIPTEN_KEEPALIVE void halcyone_web_state(PageSession* session, double* out) 
   out[4] = session->host->clock().stalls();
 }
 
-// `frames` stereo frames of the music, interleaved; silence while none plays.
-EMSCRIPTEN_KEEPALIVE std::int16_t* halcyone_web_audio(PageSession* session, int frames) {
-  if (session == nullptr || frames <= 0) return nullptr;
-  session->samples.assign(static_cast<std::size_t>(frames) * 2, 0);
-  if (session->audio != nullptr) session->audio->pull(session->samples);
-  return session->samples.data();
+// The music queued since the last call, interleaved stereo, into halcyone_web_sound_data: the
+// number of samples.
+EMSCRIPTEN_KEEPALIVE int halcyone_web_take_sound(PageSession* session) {
+  if (session == nullptr || session->audio == nullptr) return 0;
+  session->samples.resize(halcyone::web::kPageAudioRingFrames * 2);
+  return static_cast<int>(session->audio->take(session->samples));
+}
+
+EMSCRIPTEN_KEEPALIVE std::int16_t* halcyone_web_sound_data(PageSession* session) {
+  return session == nullptr ? nullptr : session->samples.data();
+}
+
+// The page's audio thread starts to play frame `frame` of the music at performance.now() `ms`.
+EMSCRIPTEN_KEEPALIVE void halcyone_web_sound_heard(PageSession* session, double ms, double frame) {
+  if (session == nullptr || session->audio == nullptr) return;
+  session->audio->heard(static_cast<halcyone::pc::Nanos>(ms * static_cast<double>(halcyone::web::kNanosPerMilli)),
+                        static_cast<std::int64_t>(frame));
 }
 
 }  // extern "C"

@@ -49,16 +49,11 @@
     document.title = 'HALCYONE: error';
   }
 
-  // --- Picture: the VGA's 320 x 200, blown up by whole numbers without smoothing, then smoothly
-  // to the 4:3 rectangle of the canvas, with black bars around it.
-  const source = document.createElement('canvas');
-  source.width = kWidth;
-  source.height = kHeight;
-  const sourceContext = source.getContext('2d');
-  const image = sourceContext.createImageData(kWidth, kHeight);
-  const sharp = document.createElement('canvas');
-  const sharpContext = sharp.getContext('2d');
-  const screenContext = canvas.getContext('2d', {alpha: false});
+  // --- Picture: the VGA's 320 x 200 in the 4:3 rectangle of the page, with black bars around it,
+  // sharp. A refresh is drawn once, when it is due. With a GPU, one texture and one pass of
+  // WebGL (sharp bilinear: as if blown up by whole numbers without smoothing, then smoothly to
+  // the rectangle). Without one, scaling in software costs more than the whole demo: the canvas
+  // keeps the 320 x 200 and the compositor blows it up without smoothing.
   const presented = [];
   const logging = params.has('presentation-log');
   let layout = null;
@@ -72,17 +67,116 @@
     const key = `${w}x${h}`;
     if (key === layoutKey && layout) return;
     layoutKey = key;
-    canvas.width = w;
-    canvas.height = h;
     const out = module._malloc(24);
     module._halcyone_web_layout(w, h, 8192, out);
     const v = new Int32Array(module.HEAPU8.buffer, out, 6).slice();
     module._free(out);
-    layout = {x: v[0], y: v[1], w: v[2], h: v[3], kx: v[4], ky: v[5]};
-    sharp.width = kWidth * layout.kx;
-    sharp.height = kHeight * layout.ky;
+    layout = {x: v[0], y: v[1], w: v[2], h: v[3], kx: v[4], ky: v[5], canvasW: w, canvasH: h, ratio};
+    display.resize(layout);
     fresh = true;
   }
+
+  // Sampling between the texels of the picture blown up k times: inside a blown-up pixel the
+  // colour is flat, across its border it blends over one pixel of the k-times picture.
+  const kVertexShader = `
+    attribute vec2 corner;
+    varying vec2 at;
+    void main() {
+      at = vec2(corner.x, 1.0 - corner.y) * vec2(${kWidth}.0, ${kHeight}.0);
+      gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+    }`;
+  const kFragmentShader = `
+    precision mediump float;
+    uniform sampler2D picture;
+    uniform vec2 prescale;
+    varying vec2 at;
+    void main() {
+      vec2 texel = floor(at);
+      vec2 off = fract(at) - 0.5;
+      vec2 edge = 0.5 - 0.5 / prescale;
+      vec2 t = texel + 0.5 + (off - clamp(off, -edge, edge)) * prescale;
+      gl_FragColor = texture2D(picture, t / vec2(${kWidth}.0, ${kHeight}.0));
+    }`;
+
+  // WebGL drawn by the CPU (SwiftShader, llvmpipe) costs many times what the compositor does.
+  const kGlAttributes = {alpha: false, antialias: false, depth: false, stencil: false,
+                         failIfMajorPerformanceCaveat: true};
+  function hasGpu() {
+    const gl = document.createElement('canvas').getContext('webgl', kGlAttributes);
+    if (!gl) return false;
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    gl.getExtension('WEBGL_lose_context')?.loseContext();
+    return !/swiftshader|llvmpipe|softpipe|software/i.test(renderer);
+  }
+
+  function glScreen() {
+    const gl = canvas.getContext('webgl', kGlAttributes);
+    if (!gl) return null;
+    const compile = (type, text) => {
+      const shader = gl.createShader(type);
+      gl.shaderSource(shader, text);
+      gl.compileShader(shader);
+      return shader;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, compile(gl.VERTEX_SHADER, kVertexShader));
+    gl.attachShader(program, compile(gl.FRAGMENT_SHADER, kFragmentShader));
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
+    gl.useProgram(program);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+    const corner = gl.getAttribLocation(program, 'corner');
+    gl.enableVertexAttribArray(corner);
+    gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
+    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, kWidth, kHeight, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    const prescale = gl.getUniformLocation(program, 'prescale');
+    gl.clearColor(0, 0, 0, 1);
+    return {
+      resize(r) {
+        canvas.width = r.canvasW;
+        canvas.height = r.canvasH;
+        gl.uniform2f(prescale, r.kx, r.ky);
+      },
+      upload(rgba) {
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, kWidth, kHeight, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+      },
+      show(r) {
+        gl.viewport(0, 0, canvas.width, canvas.height);
+        gl.clear(gl.COLOR_BUFFER_BIT);
+        // GL counts rows from the bottom.
+        gl.viewport(r.x, canvas.height - r.y - r.h, r.w, r.h);
+        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      },
+    };
+  }
+
+  function compositedScreen() {
+    canvas.width = kWidth;
+    canvas.height = kHeight;
+    canvas.classList.add('composited');
+    const context = canvas.getContext('2d', {alpha: false});
+    const image = context.createImageData(kWidth, kHeight);
+    return {
+      resize(r) {
+        Object.assign(canvas.style, {left: `${r.x / r.ratio}px`, top: `${r.y / r.ratio}px`,
+                                     width: `${r.w / r.ratio}px`, height: `${r.h / r.ratio}px`});
+      },
+      upload(rgba) {
+        image.data.set(rgba);
+        context.putImageData(image, 0, 0);
+      },
+      show() {},
+    };
+  }
+
+  const display = ((params.has('webgl') || hasGpu()) && glScreen()) || compositedScreen();
 
   function draw() {
     requestAnimationFrame(draw);
@@ -90,10 +184,7 @@
     placePicture();
     const pixels = module._halcyone_web_frame(session);
     if (pixels) {
-      image.data.set(module.HEAPU8.subarray(pixels, pixels + kWidth * kHeight * 4));
-      sourceContext.putImageData(image, 0, 0);
-      sharpContext.imageSmoothingEnabled = false;
-      sharpContext.drawImage(source, 0, 0, sharp.width, sharp.height);
+      display.upload(module.HEAPU8.subarray(pixels, pixels + kWidth * kHeight * 4));
       fresh = true;
       if (logging) {
         const s = page.state();
@@ -103,38 +194,73 @@
     }
     if (!fresh) return;
     fresh = false;
-    screenContext.fillStyle = '#000';
-    screenContext.fillRect(0, 0, canvas.width, canvas.height);
-    screenContext.imageSmoothingEnabled = true;
-    screenContext.drawImage(sharp, layout.x, layout.y, layout.w, layout.h);
+    display.show(layout);
   }
 
-  // --- Sound: Web Audio at the replay rate, pulling the music from the program as it plays.
+  // --- Sound: Web Audio at the replay rate. What the program queued goes to the audio thread
+  // (an AudioWorklet) whenever the program gives the page its turn; the worklet says which frame
+  // it plays when, and that is the program's clock while music plays.
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   let audio = null;
   let level = 0;
+
+  // The context time `time` as performance.now(): when what is played then is heard.
+  function heardAt(context, time) {
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : {};
+    if (!stamp.performanceTime) return performance.now() + (time - context.currentTime) * 1000;
+    return stamp.performanceTime + (time - stamp.contextTime) * 1000;
+  }
+
+  function heard(sound, frame, time, soundLevel) {
+    if (audio !== sound || !session) return;
+    level = soundLevel;
+    module._halcyone_web_sound_heard(session, heardAt(sound.context, time), frame);
+  }
+
+  // Without an AudioWorklet: the same queue, played on the page's thread.
+  function scriptProcessor(sound) {
+    const queue = new HalcyoneSoundQueue();
+    const node = sound.context.createScriptProcessor(audioBufferFrames(sound.context.sampleRate), 0, 2);
+    node.onaudioprocess = (event) => {
+      const frame = queue.played;
+      queue.fill(event.outputBuffer.getChannelData(0), event.outputBuffer.getChannelData(1));
+      heard(sound, frame, event.playbackTime, queue.level);
+    };
+    sound.post = (samples) => queue.push(samples);
+    return node;
+  }
+
+  function worklet(sound) {
+    const node = new AudioWorkletNode(sound.context, 'halcyone-sound',
+                                      {numberOfInputs: 0, outputChannelCount: [2]});
+    node.port.onmessage = (event) => heard(sound, event.data.frame, event.data.time, event.data.level);
+    sound.post = (samples) => node.port.postMessage(samples, [samples.buffer]);
+    return node;
+  }
 
   function openAudio(rate) {
     closeAudio();
     try {
       const context = new AudioContextClass({sampleRate: rate});
-      const node = context.createScriptProcessor(audioBufferFrames(rate), 0, 2);
-      node.onaudioprocess = (event) => {
-        const left = event.outputBuffer.getChannelData(0);
-        const right = event.outputBuffer.getChannelData(1);
-        const frames = left.length;
-        const at = module._halcyone_web_audio(session, frames) >> 1;
-        const samples = module.HEAP16.subarray(at, at + frames * 2);
-        let sum = 0;
-        for (let i = 0; i < frames; ++i) {
-          left[i] = samples[2 * i] / 32768;
-          right[i] = samples[2 * i + 1] / 32768;
-          sum += left[i] * left[i] + right[i] * right[i];
-        }
-        level = Math.max(level * 0.9, Math.sqrt(sum / (2 * frames)));
+      // Until the worklet has loaded, the chunks wait here.
+      const waiting = [];
+      const sound = {context, node: null, post: (samples) => waiting.push(samples)};
+      const connect = (node) => {
+        if (audio !== sound) return;
+        sound.node = node;
+        node.connect(context.destination);
+        for (const samples of waiting.splice(0)) sound.post(samples);
       };
-      node.connect(context.destination);
-      audio = {context, node};
+      if (context.audioWorklet) {
+        context.audioWorklet.addModule('halcyone-audio.js').then(() => connect(worklet(sound)), (error) => {
+          if (audio !== sound) return;
+          notice(`The sound's worklet did not load (${error.message}): the sound plays on the page's thread.`);
+          connect(scriptProcessor(sound));
+        });
+      } else {
+        connect(scriptProcessor(sound));
+      }
+      audio = sound;
       if (!document.hidden) context.resume();
       return true;
     } catch (error) {
@@ -143,10 +269,18 @@
     }
   }
 
+  // What the program queued since its last turn.
+  function feedAudio() {
+    if (!audio || !session) return;
+    const samples = module._halcyone_web_take_sound(session);
+    if (samples <= 0) return;
+    const at = module._halcyone_web_sound_data(session) >> 1;
+    audio.post(module.HEAP16.slice(at, at + samples));
+  }
+
   function closeAudio() {
     if (!audio) return;
-    audio.node.onaudioprocess = null;
-    audio.node.disconnect();
+    if (audio.node) audio.node.disconnect();
     audio.context.close();
     audio = null;
   }
@@ -218,6 +352,10 @@
     closeAudio,
     hidden() {
       return document.hidden;
+    },
+    // The program gives the page its turn.
+    turn() {
+      feedAudio();
     },
     attach(pointer) {
       session = pointer;
