@@ -10,15 +10,18 @@ halcyone_area(halcyone_browser src/host/web/browser
 add_executable(halcyone-web ${CMAKE_SOURCE_DIR}/tools/halcyone_web.cpp)
 target_link_libraries(halcyone-web PRIVATE halcyone_browser halcyone_startup)
 # Asyncify lets the program's blocking waits give the browser its turn; the page starts the
-# module itself once the program file has arrived.
+# module itself once the program file has arrived. Only the functions that can be on the stack
+# when the program waits are rewritten for it (asyncify.txt): everything else runs at full speed.
+set(asyncify_only ${CMAKE_SOURCE_DIR}/src/host/web/browser/asyncify.txt)
 set(web_link
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sMODULARIZE -sEXPORT_NAME=create_halcyone
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 "-sASYNCIFY_IMPORTS=[page_yield]"
+  -sASYNCIFY_ONLY=@${asyncify_only} -sMODULARIZE -sEXPORT_NAME=create_halcyone
   -sENVIRONMENT=web -sFORCE_FILESYSTEM -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall,HEAPU8,HEAP16]"
   "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free]")
 target_link_options(halcyone-web PRIVATE ${web_link})
-set_target_properties(halcyone-web PROPERTIES OUTPUT_NAME halcyone SUFFIX .js
+set_target_properties(halcyone-web PROPERTIES OUTPUT_NAME halcyone SUFFIX .js LINK_DEPENDS ${asyncify_only}
   RUNTIME_OUTPUT_DIRECTORY ${HALCYONE_WEB_OUT})
 
 # The page carries the project's version.

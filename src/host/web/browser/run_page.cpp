@@ -25,6 +25,9 @@ EM_JS(int, page_open_audio, (int rate), { return Module.halcyonePage.openAudio(r
 EM_JS(void, page_close_audio, (), { Module.halcyonePage.closeAudio(); });
 EM_JS(int, page_hidden, (), { return Module.halcyonePage.hidden() ? 1 : 0; });
 EM_JS(void, page_turn, (), { Module.halcyonePage.turn(); });
+// The browser's turn without a sleep: a timer of 0 ms waits 4 ms once timers nest, a message to
+// the page runs as soon as what waited has run. An Asyncify import (the link's ASYNCIFY_IMPORTS).
+EM_JS(void, page_yield, (), { Asyncify.handleSleep((wake) => Module.halcyonePage.soon(wake)); });
 EM_JS(void, page_attach, (void* session), { Module.halcyonePage.attach(session); });
 EM_JS(void, page_ended, (int status), { Module.halcyonePage.ended(status); });
 EM_JS(void, page_error, (const char* text), { Module.halcyonePage.error(UTF8ToString(text)); });
@@ -68,7 +71,8 @@ class BrowserTime final : public realtime::TimeSource {
  private:
   void yield(int ms) {
     page_turn();
-    emscripten_sleep(static_cast<unsigned>(ms));
+    if (ms > 0) emscripten_sleep(static_cast<unsigned>(ms));
+    else page_yield();
     last_turn_ = emscripten_get_now();
   }
 
@@ -166,7 +170,7 @@ int run_page_render(const pc::Program& program, std::span<const std::string_view
   double last_turn = emscripten_get_now();
   const int status = run_headless(options, program, console, messages, [&last_turn] {
     if (emscripten_get_now() - last_turn < kLongestTurnMs) return;
-    emscripten_sleep(0);
+    page_yield();
     last_turn = emscripten_get_now();
   });
   std::ifstream file(options.frame_log, std::ios::binary);

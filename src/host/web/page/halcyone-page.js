@@ -321,6 +321,10 @@
   document.addEventListener('keydown', (event) => key(event, true));
   document.addEventListener('keyup', (event) => key(event, false));
 
+  const waking = [];
+  const turns = new MessageChannel();
+  turns.port1.onmessage = () => waking.shift()();
+
   // --- What the program calls.
   const page = {
     // The cursor blinks as an underline, as in the text mode.
@@ -356,6 +360,11 @@
     // The program gives the page its turn.
     turn() {
       feedAudio();
+    },
+    // Calls `wake` once the browser has done what waits now.
+    soon(wake) {
+      waking.push(wake);
+      turns.port2.postMessage(0);
     },
     attach(pointer) {
       session = pointer;
