@@ -108,7 +108,7 @@ serve: web
 
 # The page's costs in headless Chromium (the README's table).
 bench-web: web
-	@NODE_PATH=/usr/share/nodejs node bench/web_bench.js $(WEB_OUT)
+	@NODE_PATH=/usr/share/nodejs node bench/web_bench.js $(WEB_OUT) 30 $(BUILD)
 
 # Both programs, the page, the manual pages, the desktop entry and its icon under $(PREFIX), in
 # $(DESTDIR) when it is set; uninstall removes exactly those.

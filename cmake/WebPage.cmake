@@ -1,5 +1,6 @@
-# The page in HALCYONE_WEB_OUT: index.html with its script and style, the program as JavaScript
-# and WebAssembly, and halcyone.exe (a DOS stub declaring its load image, then the data pack).
+# The page in HALCYONE_WEB_OUT: index.html with its scripts and style, the program as JavaScript
+# and WebAssembly (gzipped), and halcyone.exe.gz (a DOS stub declaring its load image, then the
+# data pack).
 # The stub and the pack come from the native tree in HALCYONE_NATIVE_BUILD.
 set(HALCYONE_WEB_OUT ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "Where the page is written")
 set(HALCYONE_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native tree with the data pack")
@@ -23,6 +24,10 @@ set(web_link
 target_link_options(halcyone-web PRIVATE ${web_link})
 set_target_properties(halcyone-web PROPERTIES OUTPUT_NAME halcyone SUFFIX .js LINK_DEPENDS ${asyncify_only}
   RUNTIME_OUTPUT_DIRECTORY ${HALCYONE_WEB_OUT})
+# The two large files go gzipped, for a server that does not compress; the page unpacks them.
+# (-n: the same build gives the same bytes.)
+add_custom_command(TARGET halcyone-web POST_BUILD
+  COMMAND gzip -9 -n -f ${HALCYONE_WEB_OUT}/halcyone.wasm)
 
 # The page carries the project's version.
 configure_file(${CMAKE_SOURCE_DIR}/src/host/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
@@ -37,9 +42,10 @@ foreach(path IN LISTS page_files)
     DEPENDS ${path})
   list(APPEND page_outputs ${HALCYONE_WEB_OUT}/${file})
 endforeach()
-add_custom_command(OUTPUT ${HALCYONE_WEB_OUT}/halcyone.exe
+add_custom_command(OUTPUT ${HALCYONE_WEB_OUT}/halcyone.exe.gz
   COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/append_pack.sh ${HALCYONE_NATIVE_BUILD}/halcyone-web.stub
-          ${HALCYONE_NATIVE_BUILD}/halcyone.pack ${HALCYONE_WEB_OUT}/halcyone.exe
+          ${HALCYONE_NATIVE_BUILD}/halcyone.pack ${CMAKE_BINARY_DIR}/halcyone.exe
+  COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/halcyone.exe > ${HALCYONE_WEB_OUT}/halcyone.exe.gz
   DEPENDS ${HALCYONE_NATIVE_BUILD}/halcyone-web.stub ${HALCYONE_NATIVE_BUILD}/halcyone.pack
-  COMMENT "The browser's program file: halcyone.exe")
-add_custom_target(halcyone_page ALL DEPENDS ${page_outputs} ${HALCYONE_WEB_OUT}/halcyone.exe)
+  COMMENT "The browser's program file: halcyone.exe.gz")
+add_custom_target(halcyone_page ALL DEPENDS ${page_outputs} ${HALCYONE_WEB_OUT}/halcyone.exe.gz)

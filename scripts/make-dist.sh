@@ -8,7 +8,7 @@ dist=$(mkdir -p "$3" && cd "$3" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || { echo "make-dist: no project version in $build/CMakeCache.txt" >&2; exit 1; }
-[[ -f $web/index.html && -f $web/halcyone.wasm ]] || { echo "make-dist: $web holds no page" >&2; exit 1; }
+[[ -f $web/index.html && -f $web/halcyone.wasm.gz ]] || { echo "make-dist: $web holds no page" >&2; exit 1; }
 if [[ -n $(git -C "$source_dir" status --porcelain --untracked-files=no) ]]; then
   echo "make-dist: the tree has changes that are not committed; the archive is of HEAD" >&2
 fi

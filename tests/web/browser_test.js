@@ -21,6 +21,7 @@ const {execFileSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const {Browser} = require('./cdp.js');
 const {serve} = require('./serve.js');
 
@@ -230,7 +231,7 @@ async function replay(browser, base) {
 }
 
 async function missingFiles(browser, base) {
-  for (const file of ['halcyone.exe', 'halcyone.wasm', 'halcyone.js']) {
+  for (const file of ['halcyone.exe.gz', 'halcyone.wasm.gz', 'halcyone.js']) {
     const server = await serve(web, 0, [file]);
     const page = await browser.open(`http://127.0.0.1:${server.address().port}/index.html`);
     const line = await page.waitFor(
@@ -265,10 +266,10 @@ async function missingFiles(browser, base) {
   // A program file cut short is told before the setup asks anything.
   const cut = fs.mkdtempSync(path.join(os.tmpdir(), 'halcyone-web-'));
   for (const name of fs.readdirSync(web)) {
-    if (name !== 'halcyone.exe') fs.symlinkSync(path.resolve(web, name), path.join(cut, name));
+    if (name !== 'halcyone.exe.gz') fs.symlinkSync(path.resolve(web, name), path.join(cut, name));
   }
-  const whole = fs.readFileSync(path.join(web, 'halcyone.exe'));
-  fs.writeFileSync(path.join(cut, 'halcyone.exe'), whole.subarray(0, whole.length - 1000));
+  const whole = zlib.gunzipSync(fs.readFileSync(path.join(web, 'halcyone.exe.gz')));
+  fs.writeFileSync(path.join(cut, 'halcyone.exe.gz'), zlib.gzipSync(whole.subarray(0, whole.length - 1000)));
   const cutServer = await serve(cut);
   const short = await browser.open(`http://127.0.0.1:${cutServer.address().port}/index.html`);
   const incomplete = await short.waitFor("document.getElementById('status').className === 'error' && " +
@@ -285,7 +286,7 @@ async function missingFiles(browser, base) {
     console.error('usage: node browser_test.js render|realtime|replay');
     process.exit(64);
   }
-  for (const file of ['index.html', 'halcyone.js', 'halcyone.wasm', 'halcyone.exe']) {
+  for (const file of ['index.html', 'halcyone.js', 'halcyone.wasm.gz', 'halcyone.exe.gz']) {
     if (!fs.existsSync(path.join(web, file))) {
       console.error(`${path.join(web, file)} is missing: build the page with make web`);
       process.exit(1);

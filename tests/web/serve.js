@@ -11,6 +11,7 @@ const kTypes = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.exe': 'application/octet-stream',
+  '.gz': 'application/gzip',
 };
 
 // `missing`: names to answer 404 for, as a server that lost a file would.

@@ -480,12 +480,24 @@
       fail('The program halcyone.js did not load.');
       return;
     }
-    // Both files come first, so that either one missing is told as such.
-    const load = async (name, what) => {
+    if (typeof DecompressionStream !== 'function') {
+      fail('This browser cannot unpack the demo (it has no DecompressionStream).');
+      return;
+    }
+    // The program file and the WebAssembly come gzipped, for a server that does not compress;
+    // one that does (and says so) has unpacked them already. Both come first, so that either
+    // one missing is told as such.
+    const unpack = async (bytes) => {
+      if (bytes[0] !== 0x1F || bytes[1] !== 0x8B) return bytes;
+      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    };
+    const load = async (name, what, packed = false) => {
       try {
         const response = await fetch(name);
         if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
-        return new Uint8Array(await response.arrayBuffer());
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        return packed ? await unpack(bytes) : bytes;
       } catch (error) {
         fail(`${what} ${name} did not load (${error.message}).`);
         return null;
@@ -493,7 +505,7 @@
     };
     const replay = rendering && params.has('replay');
     const [program, wasmBinary, recording] = await Promise.all([
-      load('halcyone.exe', 'The program file'), load('halcyone.wasm', 'The program'),
+      load('halcyone.exe.gz', 'The program file', true), load('halcyone.wasm.gz', 'The program', true),
       replay ? load(params.get('replay'), 'The recording') : Promise.resolve(null),
     ]);
     if (!program || !wasmBinary || (replay && !recording)) return;
