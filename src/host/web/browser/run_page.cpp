@@ -56,23 +56,27 @@ class BrowserTime final : public realtime::TimeSource {
   bool sleep_until(pc::Nanos t) override {
     // A hidden page pauses the demo: the time it stays hidden is a stall that the clock takes
     // out when the wait ends.
-    while (page_hidden() != 0) yield(kHiddenPollMs);
+    while (page_hidden() != 0) sleep(kHiddenPollMs);
     const double ahead = static_cast<double>(t) / static_cast<double>(kNanosPerMilli) -
                          emscripten_get_now();
-    if (ahead > 0) yield(static_cast<int>(ahead));
+    if (ahead > 0) sleep(static_cast<int>(ahead));
     return false;
   }
 
   // Busy or behind, the program runs on without sleeping; the page still gets its turn.
   void breathe() {
-    if (emscripten_get_now() - last_turn_ > kLongestTurnMs) yield(0);
+    if (emscripten_get_now() - last_turn_ <= kLongestTurnMs) return;
+    page_turn();
+    page_yield();
+    last_turn_ = emscripten_get_now();
   }
 
  private:
-  void yield(int ms) {
+  // A timer, also for a wait of less than a millisecond: the browser's 4 ms for timers that
+  // chain keep such waits from spinning (the program's pacing reckons with them).
+  void sleep(int ms) {
     page_turn();
-    if (ms > 0) emscripten_sleep(static_cast<unsigned>(ms));
-    else page_yield();
+    emscripten_sleep(static_cast<unsigned>(ms));
     last_turn_ = emscripten_get_now();
   }
 
