@@ -86,7 +86,7 @@
       gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
     }`;
   const kFragmentShader = `
-    precision mediump float;
+    precision highp float;
     uniform sampler2D picture;
     uniform vec2 prescale;
     varying vec2 at;
