@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -41,6 +42,8 @@ namespace {
 constexpr pc::Nanos kNanosPerMilli = 1'000'000;
 // Longest the program runs on before the page gets its turn (events, drawing, audio).
 constexpr double kLongestTurnMs = 25.0;
+// How much later than asked a wait may end while the music leads: a display's refresh.
+constexpr double kMusicSlackMs = 16.0;
 // How often a hidden page is looked at again.
 constexpr int kHiddenPollMs = 100;
 constexpr int kFailureStatus = 1;
@@ -53,11 +56,17 @@ class BrowserTime final : public realtime::TimeSource {
     return static_cast<pc::Nanos>(emscripten_get_now() * static_cast<double>(kNanosPerMilli));
   }
 
+  // While the music leads, the program runs kPageAudioLead ahead of what is heard: a wait may
+  // end a little later than asked, so that the page wakes a few times a refresh and not at
+  // every step of the program.
+  void set_music_leads(std::function<bool()> leads) { music_leads_ = std::move(leads); }
+
   bool sleep_until(pc::Nanos t) override {
     // A hidden page pauses the demo: the time it stays hidden is a stall that the clock takes
     // out when the wait ends.
     while (page_hidden() != 0) sleep(kHiddenPollMs);
-    const double ahead = static_cast<double>(t) / static_cast<double>(kNanosPerMilli) -
+    const double slack = music_leads_ && music_leads_() ? kMusicSlackMs : 0.0;
+    const double ahead = static_cast<double>(t) / static_cast<double>(kNanosPerMilli) + slack -
                          emscripten_get_now();
     if (ahead > 0) sleep(static_cast<int>(ahead));
     return false;
@@ -81,6 +90,7 @@ class BrowserTime final : public realtime::TimeSource {
   }
 
   double last_turn_ = 0;
+  std::function<bool()> music_leads_;
 };
 
 }  // namespace
@@ -135,6 +145,7 @@ int run_page_realtime(const pc::Program& program, std::span<const std::string_vi
     realtime::RealTimeHost host(surroundings, time, kPageAudioLead, kPageAudioRingFrames, options);
     surroundings.attach(&host);
     surroundings.set_breather([&time] { time.breathe(); });
+    time.set_music_leads([&host] { return host.clock().audio_master(); });
     pc::MachineProfile profile;
     profile.sound_present = page_has_audio() != 0;
     if (const auto error = host.open_outputs(profile)) {
