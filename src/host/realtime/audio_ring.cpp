@@ -29,6 +29,21 @@ void AudioRing::close() {
   clock_.audio_stopped();
 }
 
+void AudioRing::drop() {
+  {
+    const std::lock_guard lock(mutex_);
+    read_ = queued_ = 0;
+    started_ = false;
+    taken_ = 0;
+  }
+  clock_.audio_stopped();
+}
+
+void AudioRing::set_paused(bool paused) {
+  const std::lock_guard lock(mutex_);
+  paused_ = paused;
+}
+
 void AudioRing::push(std::span<const std::int16_t> samples, pc::Nanos end) {
   const std::lock_guard lock(mutex_);
   if (rate_ <= 0 || samples.empty()) return;
@@ -54,6 +69,10 @@ void AudioRing::pull(std::span<std::int16_t> out) {
   bool report = false;
   {
     const std::lock_guard lock(mutex_);
+    if (paused_) {
+      std::fill(out.begin(), out.end(), std::int16_t{0});
+      return;
+    }
     const std::size_t n = std::min(queued_, out.size() & ~std::size_t{1});
     for (std::size_t i = 0; i < n; ++i) {
       out[i] = ring_[read_];

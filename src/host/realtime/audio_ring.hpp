@@ -19,6 +19,10 @@ class AudioRing {
   // A new output at `rate`: whatever was queued is dropped.
   void open(int rate);
   void close();
+  // Drops what is queued (a seek, a resume after steps): the next chunk starts the sound anew.
+  void drop();
+  // Paused, the device gets silence and nothing queued is taken or counted as heard.
+  void set_paused(bool paused);
   // Program thread: `samples` (interleaved stereo), the chunk that ends at machine time `end`.
   void push(std::span<const std::int16_t> samples, pc::Nanos end);
   // The device's thread: fills `out` with what is queued, silence past it. A device that finds
@@ -37,6 +41,7 @@ class AudioRing {
   std::size_t read_ = 0;    // in samples
   std::size_t queued_ = 0;  // samples
   int rate_ = 0;
+  bool paused_ = false;
   bool started_ = false;    // the first chunk has come since the output opened
   std::int64_t taken_ = 0;  // frames the device took since then
   std::int64_t underruns_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "pc/vga.hpp"
 
@@ -24,6 +25,8 @@ class Presentation {
   // Any thread: copies into `into` the latest refresh whose time is at most `seen`, when it is a
   // later one than `into` holds already. False when there is none newer to show.
   bool take_due(pc::Nanos seen, pc::VgaSnapshot& into) const;
+  // Any thread: the time of the earliest kept refresh later than `seen`, if one is kept.
+  std::optional<pc::Nanos> next_after(pc::Nanos seen) const;
   // Drops what is kept (a new start, a seek).
   void clear();
 

@@ -6,8 +6,10 @@
 // host gives the same frames. What differs between the window and the page (the console, the BIOS
 // keys, the window or canvas, the audio device, a stop asked for from outside) is behind
 // Surroundings.
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -66,6 +68,11 @@ class RealTimeHost final : public pc::Host {
   void attach(pc::Pc* pc) { pc_ = pc; }
   // Machine time 0 is now: called on the program's thread just before the program starts.
   void start_clock() { clock_.hold(0); }
+  // Runs `program` on a machine of `profile`, and on a new one after every seek back; the last
+  // machine's exit status. `machine` is told of each machine before it starts, and of none (null)
+  // when it is gone. The program's thread; a stop comes out as the HostStop it is.
+  int run(const pc::MachineProfile& profile, const pc::Program& program,
+          const std::function<void(pc::Pc*)>& machine = {});
   // Flushes the outputs; the reason when one could not be written.
   std::optional<std::string> finish();
 
@@ -77,8 +84,27 @@ class RealTimeHost final : public pc::Host {
   bool take_picture(pc::VgaSnapshot& into) const { return presentation_.take_due(clock_.now(), into); }
   // Any thread: the effect call running (1..15), 0 between them.
   int current_call() const { return call_.load(std::memory_order_relaxed); }
-  // Any thread: whether the program plays in real time (past the start).
+  // Any thread: whether the program plays in real time (past the start or a seek).
   bool live() const { return live_.load(std::memory_order_relaxed); }
+
+  // --- The viewer's controls, from any thread. None is an input of the program. -----------------
+  // Machine time stands (the picture stays, the sound pauses) until resumed.
+  void set_paused(bool paused);
+  void toggle_pause() { set_paused(!paused()); }
+  bool paused() const { return paused_.load(); }
+  // While paused: the program runs on to its next refresh, which is shown.
+  void step();
+  // To machine time `t`: forward, the program runs unpaced, muted and unshown up to it; back, a
+  // new machine is fed the inputs so far and run to it. Never before the first effect's start.
+  void seek_to(pc::Nanos t);
+  void seek_by(pc::Nanos delta) { seek_to(std::max<pc::Nanos>(0, clock_.now() + delta)); }
+  // To the start of the effect `delta` calls away (-1 the previous, +1 the next).
+  void seek_effect(int delta);
+  // The machine time at which effect `call` (1..15) started, once the run has passed it.
+  std::optional<pc::Nanos> call_start(int call) const;
+  // The effect shown last (1..15; 0 before the first) and its name as the program calls it.
+  int shown_call() const { return shown_call_.load(); }
+  std::string call_name(int call) const;
 
   const PacingClock& clock() const { return clock_; }
   const AudioRing& audio_ring() const { return ring_; }
@@ -95,13 +121,26 @@ class RealTimeHost final : public pc::Host {
   void refresh(const pc::VgaSnapshot& frame) override;
   bool open_audio(int rate) override;
   void close_audio() override;
-  bool takes_sound() const override { return audio_open_ && live_.load(); }
+  bool takes_sound() const override { return audio_open_ && live_.load() && !paused_.load(); }
   void audio(std::span<const std::int16_t> samples, int rate) override;
   void program_event(const pc::ProgramEvent& event) override;
 
  private:
+  // Where a seek runs to: a machine time, or the start of an effect whose time is not known yet.
+  struct Target {
+    pc::Nanos time = 0;
+    int call = 0;
+  };
+
   [[noreturn]] void stop(int status, std::optional<std::size_t> key_wait, std::string message);
   void record(const std::string& line);
+  void go_live();
+  void hold_while_paused();
+  void take_seek(pc::Nanos now);
+  void next_machine();
+  // A machine is being left for a seek back, or the new one replays the inputs up to its target:
+  // nothing of it reaches the console, the screen's mode or the recording.
+  bool replaying() const { return restart_.has_value() || script_.has_value(); }
 
   Surroundings& surroundings_;
   RealTimeOptions options_;
@@ -110,8 +149,31 @@ class RealTimeHost final : public pc::Host {
   Presentation presentation_;
   pc::Pc* pc_ = nullptr;
 
+  TimeSource& time_;
   std::atomic<bool> live_;
   std::atomic<int> call_{0};
+  std::atomic<int> shown_call_{0};
+  int last_call_ = 0;  // the effect entered last, on the program's thread
+  std::optional<Target> target_;  // of the unpaced stretch while not live
+
+  std::atomic<bool> paused_{false};
+  std::atomic<int> steps_wanted_{0};
+  bool stepping_ = false;       // a step runs to its refresh
+  bool stepped_ = false;        // steps were taken in this pause: the sound starts anew
+  std::atomic<bool> pause_changed_{false};
+
+  std::optional<Target> seek_wanted_;  // under controls_mutex_
+  std::array<std::atomic<pc::Nanos>, 16> call_starts_;
+  std::array<std::string, 16> call_names_;  // under controls_mutex_
+  mutable std::mutex controls_mutex_;
+
+  // The inputs of the machine that runs, kept for a seek back whether recorded or not.
+  recording::Recording inputs_;
+  std::optional<recording::Script> script_;  // of a machine started by a seek back
+  bool key_from_script_ = false;
+  std::optional<pc::Nanos> restart_;  // the target of the seek back that is leaving the machine
+  pc::Nanos shown_from_ = 0;          // the frame log takes refreshes from here
+  bool device_open_ = false;
   bool audio_open_ = false;
   std::uint64_t step_ = 0;
   std::size_t key_waits_ = 0;

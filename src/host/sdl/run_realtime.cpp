@@ -334,17 +334,15 @@ int run_realtime(const pc::Program& program, const WindowOptions& options) {
   int status = 0;
   std::string message;
   {
-    pc::Pc pc(profile, host);
-    // Started from another directory, the program still reads its data from its own file.
-    pc.files().set_fallback("halcyone.exe", "/proc/self/exe");
-    host.attach(&pc);
     MainLoop loop(host, stop, signals, audio, console, video, wake_event, wanted_mode, finished,
                   presentation_log.is_open() ? &presentation_log : nullptr,
                   options.run.start);
     std::thread worker([&] {
       try {
-        host.start_clock();
-        status = program(pc);
+        status = host.run(profile, program, [](pc::Pc* pc) {
+          // Started from another directory, the program still reads its data from its own file.
+          if (pc != nullptr) pc->files().set_fallback("halcyone.exe", "/proc/self/exe");
+        });
       } catch (const pc::HostStop& end) {
         status = end.status;
         message = end.message;
@@ -374,7 +372,6 @@ int run_realtime(const pc::Program& program, const WindowOptions& options) {
     worker.join();
     loop.close();
     audio.shutdown();
-    host.attach(nullptr);
   }
   if (const auto error = host.finish()) {
     if (message.empty()) message = "halcyone: " + *error;

@@ -131,16 +131,12 @@ int run_page_realtime(const pc::Program& program, std::span<const std::string_vi
       page_error(("The demo cannot start: " + *error).c_str());
       return kUsageStatus;
     }
-    pc::Pc pc(profile, host);
-    host.attach(&pc);
     session.surroundings = &surroundings;
     session.host = &host;
-    session.pc = &pc;
     page_attach(&session);
-    host.start_clock();
-    status = program(pc);
+    // A seek back starts a new machine: the session follows it.
+    status = host.run(profile, program, [&session](pc::Pc* pc) { session.pc = pc; });
     page_attach(nullptr);
-    host.attach(nullptr);
     if (const auto error = host.finish()) page_error(error->c_str());
   } catch (const std::exception& e) {
     page_attach(nullptr);
