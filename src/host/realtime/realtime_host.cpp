@@ -1,8 +1,11 @@
 #include "host/realtime/realtime_host.hpp"
 
 #include "host/common/seconds.hpp"
+#include "pc/keyboard.hpp"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -17,7 +20,9 @@ constexpr pc::Nanos kUnknown = -1;
 
 bool take_option(RealTimeOptions& options, std::string_view name, std::string_view value,
                  std::string& error) {
-  if (name == "--record") {
+  if (name == "--keys") {
+    options.keys = value;
+  } else if (name == "--record") {
     options.record = value;
   } else if (name == "--frame-log") {
     options.frame_log = value;
@@ -29,6 +34,23 @@ bool take_option(RealTimeOptions& options, std::string_view name, std::string_vi
   }
   if (value.empty()) error = std::string(name) + ": needs a value";
   return true;
+}
+
+std::string position_text(int call, std::string_view name, pc::Nanos t) {
+  const pc::Nanos seconds = std::max<pc::Nanos>(0, t) / 1'000'000'000;
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60));
+  if (call < 1) return clock;
+  return std::to_string(call) + "/15 " + std::string(name) + " - " + clock;
+}
+
+std::string_view controls_text() {
+  return "  Pause, F9   pause and play on\n"
+         "  F10         while paused, the next refresh\n"
+         "  F5, F6      the start of the previous, the next effect\n"
+         "  F7, F8      10 s back, forward\n"
+         "  F1          this list\n";
 }
 
 std::string_view stop_reason(int status) {
@@ -139,7 +161,6 @@ void RealTimeHost::go_live() {
   // The unpaced stretch is over: what the machine reached is what is seen now.
   clock_.hold(pc_->now());
   target_.reset();
-  script_.reset();
   live_.store(true);
   shown_call_.store(last_call_);
   if (paused()) {
@@ -315,6 +336,11 @@ pc::KeyPress RealTimeHost::wait_key() {
     }
   }
   key_from_script_ = false;
+  // The setup answered from the command line, as the renderer's --keys does.
+  if (given_keys_ < options_.keys.size()) {
+    last_key_ = pc::key_for_char(static_cast<std::uint8_t>(options_.keys[given_keys_++]));
+    return last_key_;
+  }
   for (;;) {
     if (const auto status = surroundings_.stop_requested()) stop(*status, key_waits_, {});
     std::optional<pc::KeyPress> key;
@@ -408,7 +434,7 @@ void RealTimeHost::program_event(const pc::ProgramEvent& event) {
   }
   if (event.kind == Kind::leave) call_.store(0);
   // Leaving a machine for a seek back is no end of the run, and a new machine's setup no news.
-  if (restart_ || (script_ && event.kind != Kind::enter && event.kind != Kind::leave)) return;
+  if (restart_ || (replaying() && event.kind == Kind::setup)) return;
   if (event.kind == Kind::exit && !ended_) {
     recording::End end;
     end.step = step_;

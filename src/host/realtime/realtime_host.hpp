@@ -27,13 +27,14 @@
 namespace halcyone::realtime {
 
 struct RealTimeOptions {
+  std::string keys;       // the first BIOS key waits' answers, as halcyone-render --keys takes them
   std::string record;     // the recording of the run's inputs; empty: none
   std::string frame_log;  // the frame log of the refreshes; empty: none
   // The program runs unpaced, muted and unshown up to this machine time, then plays on.
   std::optional<pc::Nanos> start;
 };
 
-// Takes one of --record, --frame-log and --start with its value into `options`; false when `name`
+// Takes one of --keys, --record, --frame-log and --start with its value into `options`; false when `name`
 // is none of them. `error` says why a value is refused.
 bool take_option(RealTimeOptions& options, std::string_view name, std::string_view value,
                  std::string& error);
@@ -82,6 +83,10 @@ class RealTimeHost final : public pc::Host {
   // Any thread: the latest refresh that is due on the pacing clock, when it is a later one than
   // `into` holds.
   bool take_picture(pc::VgaSnapshot& into) const { return presentation_.take_due(clock_.now(), into); }
+  // Any thread: the machine time of the next refresh the program drew after `seen`, if it has.
+  std::optional<pc::Nanos> next_refresh_after(pc::Nanos seen) const {
+    return presentation_.next_after(seen);
+  }
   // Any thread: the effect call running (1..15), 0 between them.
   int current_call() const { return call_.load(std::memory_order_relaxed); }
   // Any thread: whether the program plays in real time (past the start or a seek).
@@ -140,7 +145,7 @@ class RealTimeHost final : public pc::Host {
   void next_machine();
   // A machine is being left for a seek back, or the new one replays the inputs up to its target:
   // nothing of it reaches the console, the screen's mode or the recording.
-  bool replaying() const { return restart_.has_value() || script_.has_value(); }
+  bool replaying() const { return restart_.has_value() || (script_.has_value() && !live()); }
 
   Surroundings& surroundings_;
   RealTimeOptions options_;
@@ -169,7 +174,8 @@ class RealTimeHost final : public pc::Host {
 
   // The inputs of the machine that runs, kept for a seek back whether recorded or not.
   recording::Recording inputs_;
-  std::optional<recording::Script> script_;  // of a machine started by a seek back
+  // The inputs a machine started by a seek back is fed first, for as long as it runs.
+  std::optional<recording::Script> script_;
   bool key_from_script_ = false;
   std::optional<pc::Nanos> restart_;  // the target of the seek back that is leaving the machine
   pc::Nanos shown_from_ = 0;          // the frame log takes refreshes from here
@@ -177,6 +183,7 @@ class RealTimeHost final : public pc::Host {
   bool audio_open_ = false;
   std::uint64_t step_ = 0;
   std::size_t key_waits_ = 0;
+  std::size_t given_keys_ = 0;  // of options_.keys, taken
   pc::KeyPress last_key_;
   std::optional<pc::HostStop> thrown_;
   bool ended_ = false;  // the recording's end is written
@@ -187,6 +194,13 @@ class RealTimeHost final : public pc::Host {
   std::ofstream recording_;
   capture::FrameLog frame_log_;
 };
+
+// Where the run stands, for a title or a bar: "3/15 spinning tiles - 0:42" (the effect, its name,
+// machine time); the time alone before the first effect.
+std::string position_text(int call, std::string_view name, pc::Nanos t);
+
+// What the viewer's keys do, one line each, for F1 and --help.
+std::string_view controls_text();
 
 // The word a recording gives a stop of this exit status.
 std::string_view stop_reason(int status);
