@@ -24,7 +24,9 @@ set_target_properties(halcyone-web PROPERTIES OUTPUT_NAME halcyone SUFFIX .js
 # The page carries the project's version.
 configure_file(${CMAKE_SOURCE_DIR}/src/host/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
 set(page_files ${CMAKE_BINARY_DIR}/page/index.html ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone-page.js
-  ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone.css)
+  ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone.css
+  ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone-controls.js
+  ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone-controls.css)
 set(page_outputs)
 foreach(path IN LISTS page_files)
   get_filename_component(file ${path} NAME)

@@ -139,6 +139,11 @@ void RealTimeHost::seek_effect(int delta) {
   const int shown = shown_call();
   const int call = std::clamp(shown + delta, 1, 15);
   if (call == shown && delta > 0) return;
+  seek_call(call);
+}
+
+void RealTimeHost::seek_call(int call) {
+  if (call < 1 || call > 15) return;
   const std::lock_guard lock(controls_mutex_);
   const pc::Nanos start = call_starts_[static_cast<std::size_t>(call)].load();
   seek_wanted_ = start != kUnknown ? Target{start, 0} : Target{0, call};
@@ -424,7 +429,10 @@ void RealTimeHost::program_event(const pc::ProgramEvent& event) {
     if (event.call >= 1 && event.call <= 15) {
       const std::lock_guard lock(controls_mutex_);
       call_starts_[static_cast<std::size_t>(event.call)].store(pc_ != nullptr ? pc_->now() : 0);
-      call_names_[static_cast<std::size_t>(event.call)] = event.entry;
+      // "run_spinning_tiles" reads "spinning tiles".
+      std::string name(event.entry.starts_with("run_") ? event.entry.substr(4) : event.entry);
+      std::replace(name.begin(), name.end(), '_', ' ');
+      call_names_[static_cast<std::size_t>(event.call)] = std::move(name);
     }
     if (live()) shown_call_.store(event.call);
     // A seek to an effect whose start was not known yet ends here.

@@ -105,13 +105,18 @@ class RealTimeHost final : public pc::Host {
   void seek_by(pc::Nanos delta) { seek_to(std::max<pc::Nanos>(0, clock_.now() + delta)); }
   // To the start of the effect `delta` calls away (-1 the previous, +1 the next).
   void seek_effect(int delta);
+  // To the start of effect `call` (1..15); one not reached yet is run on to.
+  void seek_call(int call);
   // The machine time at which effect `call` (1..15) started, once the run has passed it.
   std::optional<pc::Nanos> call_start(int call) const;
-  // The effect shown last (1..15; 0 before the first) and its name as the program calls it.
+  // The effect shown last (1..15; 0 before the first) and its name as the program calls it, in
+  // words ("spinning tiles").
   int shown_call() const { return shown_call_.load(); }
   std::string call_name(int call) const;
 
   const PacingClock& clock() const { return clock_; }
+  // The inputs of the machine that runs, on the program's thread (the page's one thread).
+  const recording::Recording& inputs() const { return inputs_; }
   const AudioRing& audio_ring() const { return ring_; }
   // The stop handed to the program, once it was: thrown once, after which the clean-up that
   // runs while it unwinds goes on unpaced.
