@@ -176,12 +176,15 @@ void RealTimeHost::go_live() {
 }
 
 void RealTimeHost::hold_while_paused() {
-  if (pause_changed_.exchange(false) && !paused()) {
+  // Played on: the clock goes on from where it stood, the sound anew if steps moved it.
+  auto resume = [this] {
+    pause_changed_.store(false);
     if (stepped_) ring_.drop();
     stepped_ = false;
     ring_.set_paused(false);
     clock_.resume();
-  }
+  };
+  if (pause_changed_.load() && !paused()) resume();
   while (paused() && !stepping_) {
     if (steps_wanted_.load() > 0) {
       steps_wanted_.fetch_sub(1);
@@ -199,13 +202,7 @@ void RealTimeHost::hold_while_paused() {
     }
     if (surroundings_.stop_requested()) return;
     time_.sleep_until(time_.steady_now() + kPausedLook);
-    if (!paused()) {
-      pause_changed_.store(false);
-      if (stepped_) ring_.drop();
-      stepped_ = false;
-      ring_.set_paused(false);
-      clock_.resume();
-    }
+    if (!paused()) resume();
   }
 }
 
