@@ -282,12 +282,15 @@ async function controls(browser, base) {
 
   // F7 from the landscape's first seconds: a seek back, a new machine replaying to it.
   await new Promise((r) => setTimeout(r, 1500));
-  const before = await page.evaluate('window.halcyone.state().seenMs');
+  const before = await page.evaluate('window.halcyone.state().shownMs');
   await page.key('F7', 'F7');
+  const pressedBack = Date.now();
+  // The picture itself goes back: the new machine's refreshes are shown, though they count anew.
   const back = await page.waitFor(
-      `window.halcyone.state().seenMs < ${before - 5000} && window.halcyone.state()`, 5000, 20)
+      `window.halcyone.state().shownMs < ${before - 5000} && window.halcyone.state()`, 5000, 20)
       .catch(() => null);
-  check(back !== null, 'F7 goes 10 s back', back ? `${before.toFixed(0)} -> ${back.seenMs.toFixed(0)} ms` : 'never');
+  check(back !== null, 'F7 shows the picture of 10 s before',
+        back ? `${before.toFixed(0)} -> ${back.shownMs.toFixed(0)} ms after ${Date.now() - pressedBack} ms` : 'never');
   await new Promise((r) => setTimeout(r, 1500));
   const link = await page.evaluate(`(() => {
     document.getElementById('link').click();

@@ -105,6 +105,7 @@ void RealTimeHost::next_machine() {
   target_ = Target{*restart_, 0};
   shown_from_ = *restart_;
   restart_.reset();
+  presentation_.clear();
   thrown_.reset();
   step_ = 0;
   key_waits_ = 0;

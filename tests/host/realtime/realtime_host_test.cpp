@@ -271,9 +271,12 @@ TEST_F(RealTimeReplay, SeeksForwardAndBackGiveTheWholeRunsFramesAndReplay) {
   // Forward from 30 s to 60 s, back from 70 s to 40 s, then to the next effect from there.
   int done = 0;
   std::optional<pc::Nanos> next_effect_target;
+  pc::VgaSnapshot shown;
+  pc::Nanos shown_after_back = 0;
   const Outcome seeking = real_time(0, 0, 0, [&](RealTimeHost& host, ScriptedTime&) {
     if (!host.live()) return;
     const pc::Nanos t = host.clock().now();
+    if (done == 1) host.take_picture(shown);  // the screen follows the run up to the seek back
     if (done == 0 && t >= 30 * kSecond) {
       host.seek_to(60 * kSecond);
       ++done;
@@ -281,6 +284,9 @@ TEST_F(RealTimeReplay, SeeksForwardAndBackGiveTheWholeRunsFramesAndReplay) {
       host.seek_to(40 * kSecond);
       ++done;
     } else if (done == 2 && t >= 40 * kSecond && t < 41 * kSecond) {
+      // The screen takes the new machine's refreshes, though they count from its power-on.
+      if (!host.take_picture(shown)) return;
+      shown_after_back = shown.time;
       const int next = host.shown_call() + 1;
       next_effect_target = host.call_start(next);
       host.seek_effect(+1);
@@ -290,6 +296,8 @@ TEST_F(RealTimeReplay, SeeksForwardAndBackGiveTheWholeRunsFramesAndReplay) {
   ASSERT_EQ(done, 3);
   ASSERT_EQ(seeking.status, 0) << seeking.recording;
   ASSERT_TRUE(next_effect_target);
+  EXPECT_GE(shown_after_back, 40 * kSecond);
+  EXPECT_LT(shown_after_back, 41 * kSecond);
   EXPECT_NE(seeking.recording.find("\nseek "), std::string::npos) << seeking.recording;
   // The log: the whole run's up to the seek back, then the whole run's again from 40 s on.
   const std::vector<std::string> lines = split_lines(seeking.frame_log);
