@@ -315,6 +315,12 @@ TEST_F(RealTimeReplay, SeeksForwardAndBackGiveTheWholeRunsFramesAndReplay) {
   EXPECT_EQ(status, 0);
 }
 
+TEST(PositionText, TheEffectItsNameAndMinutesAndSeconds) {
+  EXPECT_EQ(position_text(3, "spinning tiles", 42 * kSecond + 999 * kMs), "3/15 spinning tiles - 0:42");
+  EXPECT_EQ(position_text(15, "credits scroller", 368 * kSecond), "15/15 credits scroller - 6:08");
+  EXPECT_EQ(position_text(0, "", 5 * kSecond), "0:05");
+}
+
 TEST(Recording, ReadsBackWhatItWritesAndRefusesWhatItIsNot) {
   pc::MachineProfile profile;
   profile.display_code = std::nullopt;
