@@ -134,6 +134,7 @@ void RealTimeHost::step() {
 void RealTimeHost::seek_to(pc::Nanos t) {
   const std::lock_guard lock(controls_mutex_);
   seek_wanted_ = Target{t, 0};
+  seek_pending_.store(true);
 }
 
 void RealTimeHost::seek_effect(int delta) {
@@ -148,6 +149,7 @@ void RealTimeHost::seek_call(int call) {
   const std::lock_guard lock(controls_mutex_);
   const pc::Nanos start = call_starts_[static_cast<std::size_t>(call)].load();
   seek_wanted_ = start != kUnknown ? Target{start, 0} : Target{0, call};
+  seek_pending_.store(true);
 }
 
 std::optional<pc::Nanos> RealTimeHost::call_start(int call) const {
@@ -197,21 +199,20 @@ void RealTimeHost::hold_while_paused() {
       stepping_ = stepped_ = true;
       return;
     }
-    {
-      const std::lock_guard lock(controls_mutex_);
-      if (seek_wanted_) return;
-    }
-    if (surroundings_.stop_requested()) return;
+    if (seek_pending_.load() || surroundings_.stop_requested()) return;
     time_.sleep_until(time_.steady_now() + kPausedLook);
     if (!paused()) resume();
   }
 }
 
 void RealTimeHost::take_seek(pc::Nanos now) {
+  // Every clock step looks: a flag, so that the lock is taken only when there is a seek.
+  if (!seek_pending_.load(std::memory_order_relaxed)) return;
   std::optional<Target> wanted;
   {
     const std::lock_guard lock(controls_mutex_);
     wanted.swap(seek_wanted_);
+    seek_pending_.store(false);
   }
   // Before the first effect there is nothing to seek in: the setup and the loading.
   const pc::Nanos first = call_starts_[1].load();

@@ -173,6 +173,7 @@ class RealTimeHost final : public pc::Host {
   std::atomic<bool> pause_changed_{false};
 
   std::optional<Target> seek_wanted_;  // under controls_mutex_
+  std::atomic<bool> seek_pending_{false};
   std::array<std::atomic<pc::Nanos>, 16> call_starts_;
   std::array<std::string, 16> call_names_;  // under controls_mutex_
   mutable std::mutex controls_mutex_;
