@@ -149,4 +149,42 @@ cmp -s frames.tsv replayed.tsv || {
   diff frames.tsv replayed.tsv | head -5
   fail "the replay's frame log differs from what the window ran ($(wc -l <frames.tsv) and $(wc -l <replayed.tsv) lines)"
 }
+# With music and seeks: the sound of every stretch that was played is the whole run's at the same
+# machine times, to within half a millisecond (a later start aligns its samples anew), never silent.
+if [[ $scenario == seek && $music == music ]]; then
+  timeout 300 "$render" --replay run.txt --wav replayed.wav >/dev/null 2>>render.txt ||
+    [[ $(tail -1 run.txt) == *" stop "* ]] || fail "the replay's sound failed: $(tail -3 render.txt)"
+  to=$(awk -F'\t' 'NR > 1 && $2 > m { m = $2 } END { print m + 1 }' frames.tsv)
+  timeout 300 "$render" --keys 14 --to "$to" --wav whole.wav >/dev/null 2>>render.txt ||
+    fail "the whole run's sound failed: $(tail -3 render.txt)"
+  rate=$(od -An -t u4 -j 24 -N 4 whole.wav | tr -d ' ')
+  start=$(awk '$1 == "start" { print $2 }' run.txt)
+  # Each stretch, three pictures in from its ends (and the first from the start on): the audio
+  # frames of its pictures in the replay's track, and those of its first machine frame in the
+  # whole run's.
+  stretches=$(awk -F'\t' -v start="${start:-0}" -v rate="$rate" '
+    function slot(k) { return int(k * 800 * 449 / 25175000 * rate + 0.5) }
+    function flush() {
+      a = first + 3; b = j - 3
+      while (n == 0 && a < b && t[a] < start + 0.05) a++
+      if (a < b) print slot(a), slot(b), slot(f[a])
+      n++
+    }
+    NR == 1 { next }
+    { j = NR - 2; f[j] = $1; t[j] = $2 + 0
+      if (j > 0 && t[j] < t[j - 1]) { flush(); first = j } }
+    END { j++; flush() }' frames.tsv)
+  [[ $(wc -l <<<"$stretches") -ge 3 ]] || fail "fewer than three stretches in the frame log"
+  while read -r r0 r1 w0; do
+    bytes=$((4 * (r1 - r0)))
+    cmp -s -i "$((44 + 4 * r0)):0" -n "$bytes" replayed.wav /dev/zero &&
+      fail "the replay's sound is silent in audio frames $r0..$r1"
+    same=
+    for ((s = -12; s <= 12; s++)); do
+      cmp -s -i "$((44 + 4 * r0)):$((44 + 4 * (w0 + s)))" -n "$bytes" replayed.wav whole.wav &&
+        { same=1; break; }
+    done
+    [[ -n $same ]] || fail "the replay's sound in audio frames $r0..$r1 is not the whole run's"
+  done <<<"$stretches"
+fi
 echo "PASS ($scenario, $music${busy:+, $busy}): $(($(wc -l <frames.tsv) - 1)) refreshes, the same in the replay"

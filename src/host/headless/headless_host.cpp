@@ -235,6 +235,18 @@ void HeadlessHost::replay(const recording::Machine& machine, bool after_seek) {
   step_ = 0;
   call_ = 0;
   shown_from_ = after_seek && machine.inputs.start ? *machine.inputs.start : 0;
+  track_offset_ = 0;
+  if (after_seek && pictures_ > 0) {
+    // The new machine's first shown refresh is the first retrace from its target on; it takes the
+    // slot after the last picture, and its sound lies where its pictures do.
+    std::int64_t n = std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(static_cast<__int128>(std::max<pc::Nanos>(
+                                                               0, shown_from_ - pc::kRetraceOffset)) *
+                                     pc::kRefreshPeriodDen / pc::kRefreshPeriodNum));
+    while (n > 0 && pc::retrace_start(n - 1) >= shown_from_) --n;
+    while (pc::retrace_start(n) < shown_from_) ++n;
+    track_offset_ = pc::retrace_start(first_picture_ + pictures_) - pc::retrace_start(n);
+  }
 }
 
 void HeadlessHost::replay_step(pc::Nanos now) {
@@ -271,6 +283,12 @@ bool HeadlessHost::takes_sound() const {
     return false;
   }
   return track_ != nullptr;
+}
+
+bool HeadlessHost::readies_sound() const {
+  // The last stretch before a recording's start, as the real-time host readied it.
+  return track_ != nullptr && replay_ && replay_->inputs().start && pc_ != nullptr &&
+         pc_->now() + pc::kSoundLeadIn >= *replay_->inputs().start;
 }
 
 pc::KeyPress HeadlessHost::wait_key() {
@@ -326,7 +344,7 @@ void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
 }
 
 void HeadlessHost::audio(std::span<const std::int16_t> samples, int rate) {
-  if (track_ && pc_ != nullptr && !track_->add(pc_->now(), samples, rate)) {
+  if (track_ && pc_ != nullptr && !track_->add(pc_->now() + track_offset_, samples, rate)) {
     output_failed(options_.wav.empty() ? "--video" : "--wav",
                   options_.wav.empty() ? options_.video : options_.wav, errno);
   }
@@ -435,7 +453,11 @@ int run_headless(const HeadlessOptions& options, const pc::Program& program, std
     replay = std::move(parsed.recording);
     profile = replay->profile;
   }
-  HeadlessHost host(options, out, &err, terminal);
+  // The pieces' renderers find their refreshes by machine time, which every machine of a
+  // recording with seeks back counts anew: such a video is made in one piece.
+  HeadlessOptions run_options = options;
+  if (replay && !replay->seeks.empty()) run_options.jobs = 1;
+  HeadlessHost host(run_options, out, &err, terminal);
   host.set_breather(std::move(breathe));
   const std::vector<recording::Machine> replayed =
       replay ? recording::machines(*replay) : std::vector<recording::Machine>{};

@@ -59,6 +59,7 @@ class HeadlessHost final : public pc::Host {
   void refresh(const pc::VgaSnapshot& frame) override;
   bool open_audio(int rate) override;
   bool takes_sound() const override;
+  bool readies_sound() const override;
   void audio(std::span<const std::int16_t> samples, int rate) override;
   void program_event(const pc::ProgramEvent& event) override;
 
@@ -105,6 +106,10 @@ class HeadlessHost final : public pc::Host {
   std::optional<recording::Seek> leave_at_;
   bool left_ = false;
   pc::Nanos shown_from_ = 0;
+  // What the machine that runs adds to its machine time on the capture's audio track: a machine a
+  // seek back started counts from its own power-on, and its first shown refresh follows the last
+  // picture of the stretch before it.
+  pc::Nanos track_offset_ = 0;
   std::uint64_t step_ = 0;
   std::string output_error_;  // the first failed write of an output, told as one line
   // The capture: the pictures from the first refresh inside the window on, and the audio laid on

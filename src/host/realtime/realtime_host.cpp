@@ -287,6 +287,15 @@ void RealTimeHost::stop(int status, std::optional<std::size_t> key_wait, std::st
   throw *thrown_;
 }
 
+bool RealTimeHost::readies_sound() const {
+  if (!audio_open_ || pc_ == nullptr) return false;
+  // A step's sound is not heard, but the notes go on into what is heard after the pause.
+  if (live_.load()) return paused_.load();
+  // Up to a start or a seek's target: its last stretch, or all the way to an effect whose start
+  // is not known yet.
+  return target_ && (target_->call != 0 || pc_->now() + pc::kSoundLeadIn >= target_->time);
+}
+
 void RealTimeHost::pace(pc::Nanos machine_time) {
   // Unwinding after a stop: the clean-up runs at once.
   if (thrown_) return;

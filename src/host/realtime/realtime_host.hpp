@@ -132,6 +132,7 @@ class RealTimeHost final : public pc::Host {
   bool open_audio(int rate) override;
   void close_audio() override;
   bool takes_sound() const override { return audio_open_ && live_.load() && !paused_.load(); }
+  bool readies_sound() const override;
   void audio(std::span<const std::int16_t> samples, int rate) override;
   void program_event(const pc::ProgramEvent& event) override;
 
