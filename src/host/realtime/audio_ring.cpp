@@ -15,7 +15,7 @@ void AudioRing::open(int rate) {
   const std::lock_guard lock(mutex_);
   rate_ = rate;
   read_ = queued_ = 0;
-  started_ = false;
+  started_ = flowing_ = false;
   taken_ = 0;
 }
 
@@ -24,7 +24,7 @@ void AudioRing::close() {
     const std::lock_guard lock(mutex_);
     rate_ = 0;
     read_ = queued_ = 0;
-    started_ = false;
+    started_ = flowing_ = false;
   }
   clock_.audio_stopped();
 }
@@ -33,7 +33,7 @@ void AudioRing::drop() {
   {
     const std::lock_guard lock(mutex_);
     read_ = queued_ = 0;
-    started_ = false;
+    started_ = flowing_ = false;
     taken_ = 0;
   }
   clock_.audio_stopped();
@@ -81,7 +81,11 @@ void AudioRing::pull(std::span<std::int16_t> out) {
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), std::int16_t{0});
     queued_ -= n;
     if (started_) {
-      if (n < out.size()) ++underruns_;
+      if (n < out.size()) {
+        if (flowing_) ++underruns_;
+      } else {
+        flowing_ = true;
+      }
       first = taken_;
       taken_ += static_cast<std::int64_t>(n / 2);
       report = true;

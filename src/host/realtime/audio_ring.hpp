@@ -26,7 +26,7 @@ class AudioRing {
   // Program thread: `samples` (interleaved stereo), the chunk that ends at machine time `end`.
   void push(std::span<const std::int16_t> samples, pc::Nanos end);
   // The device's thread: fills `out` with what is queued, silence past it. A device that finds
-  // less than it asked for after the sound began has underrun, unless the output is closing.
+  // less than it asked for once the sound flowed has underrun.
   void pull(std::span<std::int16_t> out);
 
   std::int64_t underruns() const;
@@ -43,6 +43,9 @@ class AudioRing {
   int rate_ = 0;
   bool paused_ = false;
   bool started_ = false;    // the first chunk has come since the output opened
+  // A whole buffer has been taken since then: a short one before it is the sound starting
+  // (after a seek the queue fills from one chunk), not an underrun.
+  bool flowing_ = false;
   std::int64_t taken_ = 0;  // frames the device took since then
   std::int64_t underruns_ = 0;
   std::int64_t dropped_ = 0;
