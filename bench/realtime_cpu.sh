@@ -42,7 +42,7 @@ play() {
   printf '14' >&3  # music at 22,000 Hz
   local window= i
   for ((i = 0; i < 300; i++)); do
-    window=$(xdotool search --onlyvisible --name '^HALCYONE$' 2>/dev/null | head -1) || true
+    window=$(xdotool search --onlyvisible --name '^HALCYONE' 2>/dev/null | head -1) || true
     [[ -n $window ]] && break
     sleep 0.1
   done

@@ -33,7 +33,9 @@ add_custom_command(TARGET halcyone-web POST_BUILD
 configure_file(${CMAKE_SOURCE_DIR}/src/host/web/page/index.html ${CMAKE_BINARY_DIR}/page/index.html @ONLY)
 set(page_files ${CMAKE_BINARY_DIR}/page/index.html ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone-page.js
   ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone-audio.js
-  ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone.css)
+  ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone.css
+  ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone-controls.js
+  ${CMAKE_SOURCE_DIR}/src/host/web/page/halcyone-controls.css)
 set(page_outputs)
 foreach(path IN LISTS page_files)
   get_filename_component(file ${path} NAME)

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.help) {
-    std::cout << halcyone::sdl::window_usage();
+    std::cout << halcyone::sdl::window_usage() << halcyone::realtime::controls_text();
     return 0;
   }
   if (!parsed.error.empty()) {

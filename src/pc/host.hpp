@@ -47,6 +47,10 @@ struct ProgramEvent {
   int status = 0;             // exit
 };
 
+// How long before a known start of listening a host readies the sound (Host::readies_sound):
+// longer than the notes of the music sound on by themselves.
+inline constexpr std::int64_t kSoundLeadIn = 3'000'000'000;  // ns
+
 // Threads: every operation below is called on the program's thread (the thread that runs the
 // program on its Pc), one at a time, never from two threads. A host may call back on its Pc from
 // that thread only inside these calls, with two exceptions that any thread may use at any time:
@@ -96,6 +100,11 @@ class Host {
   // False while nothing listens: the source then only moves on by what it would have rendered
   // (its position stays its own), and audio is not called. Asked for every chunk.
   virtual bool takes_sound() const { return true; }
+  // While takes_sound() is false: whether the source mixes what it would play all the same, and
+  // drops it. A muted source starts its notes anew when it is heard again, so a host that starts
+  // listening at a known time readies the sound for kSoundLeadIn before it: what is heard from
+  // then on is the sound of a run that was heard throughout. Asked for every chunk.
+  virtual bool readies_sound() const { return false; }
   // Audio rendered at the machine times at which it falls, interleaved stereo at `rate`.
   virtual void audio(std::span<const std::int16_t> /*samples*/, int /*rate*/) {}
 

@@ -334,7 +334,7 @@ Nanos Pc::audio_chunk_end(std::int64_t chunk) const {
 void Pc::render_audio_until(Nanos t) {
   while (audio_open_ && audio_chunk_end(audio_frames_ / audio_chunk_frames_) <= t) {
     const bool heard = host_.takes_sound();
-    if (heard) {
+    if (heard || host_.readies_sound()) {
       audio_source_->render(audio_buffer_);
     } else {
       audio_source_->skip(audio_buffer_);

@@ -1,10 +1,13 @@
 # What the window showed is the virtual-time run: the real-time program runs with --record and
 # --frame-log, and halcyone-render --replay of the recording must give its frame log byte for
 # byte. Shared by the realtime_replay_*.sh checks, each a scenario with music on or off:
-#   source realtime_replay.bash stall|credits music|quiet [busy]
+#   source realtime_replay.bash stall|credits|seek music|quiet [busy]
 # stall:   10 s at the last setup prompt, a stop of 3 s (SIGSTOP, SIGCONT) in the first effect,
 #          Ctrl+C about 25 s after the start.
 # credits: --start 362, Space held 2 s in the credits, then L and Esc.
+# seek:    the setup answered by --keys, --start 20, then the viewer's keys: the next effect,
+#          10 s forward, the previous effect (a seek back), a pause with three steps, 10 s back,
+#          Ctrl+C.
 # busy:    a busy loop on every core beside the run.
 scenario=$1 music=$2 busy=${3:-}
 source "$(dirname "${BASH_SOURCE[0]}")/window.bash" halcyone-render -- xdotool script
@@ -36,6 +39,10 @@ trap 'stop_busy; cleanup' EXIT
 # checks running beside it.
 options=(--record "$work/run.txt" --frame-log frames.tsv)
 [[ $scenario == credits ]] && options+=(--start 362 --presentation-log shown.tsv)
+if [[ $scenario == seek ]]; then
+  [[ $music == music ]] && options+=(--keys 14) || options+=(--keys 2)
+  options+=(--start 20)
+fi
 mkfifo keys
 exec 3<>keys
 started=$(date +%s)
@@ -43,7 +50,11 @@ SHELL=/bin/bash script -qefc "./halcyone.exe ${options[*]} 2>errors.txt" /dev/nu
   >console.txt 2>&1 &
 run_pid=$!
 wait_for console.txt 'Select: ' 60 || fail "no setup"
-if [[ $music == music ]]; then
+if [[ $scenario == seek ]]; then
+  # The command line answered the setup; the quiet run's key prompt is the terminal's still.
+  last=' '
+  [[ $music == music ]] && last=
+elif [[ $music == music ]]; then
   printf '1' >&3
   wait_for console.txt 'Replay-Rate' 20 || fail "no rate menu"
   last='4'
@@ -53,7 +64,7 @@ else
   last=' '
 fi
 [[ $scenario == stall ]] && sleep 10
-printf '%s' "$last" >&3
+[[ -n $last ]] && printf '%s' "$last" >&3
 program=
 for ((i = 0; i < 100; i++)); do
   program=$(pgrep -f "^./halcyone.exe --record $work/run.txt" | head -1) || true
@@ -64,7 +75,7 @@ done
 window=
 for ((i = 0; i < 600; i++)); do
   # This program's own window, should another check's share the display.
-  window=$(xdotool search --onlyvisible --pid "$program" --name '^HALCYONE$' 2>/dev/null | head -1) || true
+  window=$(xdotool search --onlyvisible --pid "$program" --name '^HALCYONE' 2>/dev/null | head -1) || true
   [[ -n $window ]] && break
   sleep 0.1
 done
@@ -77,6 +88,24 @@ if [[ $scenario == stall ]]; then
   kill -CONT "$program"
   sleep "$(( started + 25 - $(date +%s) > 0 ? started + 25 - $(date +%s) : 0 ))"
   printf '\003' >&3  # Ctrl+C on the terminal
+elif [[ $scenario == seek ]]; then
+  wait_for errors.txt 'playing on in real time' 120 || fail "the later start never came"
+  press() { xdotool windowfocus --sync "$window" key "$1"; sleep "$2"; }
+  # The next effect runs on to its call; its number is in the title.
+  press F6 3
+  title=$(xdotool getwindowname "$window")
+  [[ $title =~ ^HALCYONE\ -\ ([0-9]+)/15\ .+\ -\ [0-9]+:[0-9]{2}$ ]] || fail "the title says '$title'"
+  effect=${BASH_REMATCH[1]}
+  press F8 3
+  press F5 3  # the start of the effect before: a seek back
+  title=$(xdotool getwindowname "$window")
+  [[ $title == "HALCYONE - $((effect - 1))/15 "* || $title == "HALCYONE - $effect/15 "* ]] ||
+    fail "after F5 the title says '$title'"
+  press F9 1
+  for _ in 1 2 3; do press F10 0.3; done
+  press F9 2
+  press F7 3
+  printf '\003' >&3
 else
   wait_for errors.txt 'playing on in real time' 300 || fail "the later start never came"
   # The credits start at 368 s: wait until the window has shown a second of them, however slowly
@@ -109,6 +138,10 @@ if [[ $scenario == credits ]]; then
 else
   grep -q '^end .* stop 130 interrupt$' run.txt || fail "the run did not end by Ctrl+C"
 fi
+if [[ $scenario == seek ]]; then
+  [[ $(grep -c '^seek ' run.txt) -ge 2 ]] || fail "the seeks back are not in the recording"
+  grep -q '^# seek forward ' run.txt || fail "the seek forward is not in the recording"
+fi
 timeout 300 "$render" --replay run.txt --frame-log replayed.tsv >/dev/null 2>render.txt ||
   [[ $(tail -1 run.txt) == *" stop "* ]] || fail "the replay failed: $(cat render.txt)"
 grep -q 'does not match' render.txt && fail "$(cat render.txt)"
@@ -116,4 +149,42 @@ cmp -s frames.tsv replayed.tsv || {
   diff frames.tsv replayed.tsv | head -5
   fail "the replay's frame log differs from what the window ran ($(wc -l <frames.tsv) and $(wc -l <replayed.tsv) lines)"
 }
+# With music and seeks: the sound of every stretch that was played is the whole run's at the same
+# machine times, to within half a millisecond (a later start aligns its samples anew), never silent.
+if [[ $scenario == seek && $music == music ]]; then
+  timeout 300 "$render" --replay run.txt --wav replayed.wav >/dev/null 2>>render.txt ||
+    [[ $(tail -1 run.txt) == *" stop "* ]] || fail "the replay's sound failed: $(tail -3 render.txt)"
+  to=$(awk -F'\t' 'NR > 1 && $2 > m { m = $2 } END { print m + 1 }' frames.tsv)
+  timeout 300 "$render" --keys 14 --to "$to" --wav whole.wav >/dev/null 2>>render.txt ||
+    fail "the whole run's sound failed: $(tail -3 render.txt)"
+  rate=$(od -An -t u4 -j 24 -N 4 whole.wav | tr -d ' ')
+  start=$(awk '$1 == "start" { print $2 }' run.txt)
+  # Each stretch, three pictures in from its ends (and the first from the start on): the audio
+  # frames of its pictures in the replay's track, and those of its first machine frame in the
+  # whole run's.
+  stretches=$(awk -F'\t' -v start="${start:-0}" -v rate="$rate" '
+    function slot(k) { return int(k * 800 * 449 / 25175000 * rate + 0.5) }
+    function flush() {
+      a = first + 3; b = j - 3
+      while (n == 0 && a < b && t[a] < start + 0.05) a++
+      if (a < b) print slot(a), slot(b), slot(f[a])
+      n++
+    }
+    NR == 1 { next }
+    { j = NR - 2; f[j] = $1; t[j] = $2 + 0
+      if (j > 0 && t[j] < t[j - 1]) { flush(); first = j } }
+    END { j++; flush() }' frames.tsv)
+  [[ $(wc -l <<<"$stretches") -ge 3 ]] || fail "fewer than three stretches in the frame log"
+  while read -r r0 r1 w0; do
+    bytes=$((4 * (r1 - r0)))
+    cmp -s -i "$((44 + 4 * r0)):0" -n "$bytes" replayed.wav /dev/zero &&
+      fail "the replay's sound is silent in audio frames $r0..$r1"
+    same=
+    for ((s = -12; s <= 12; s++)); do
+      cmp -s -i "$((44 + 4 * r0)):$((44 + 4 * (w0 + s)))" -n "$bytes" replayed.wav whole.wav &&
+        { same=1; break; }
+    done
+    [[ -n $same ]] || fail "the replay's sound in audio frames $r0..$r1 is not the whole run's"
+  done <<<"$stretches"
+fi
 echo "PASS ($scenario, $music${busy:+, $busy}): $(($(wc -l <frames.tsv) - 1)) refreshes, the same in the replay"

@@ -34,7 +34,7 @@ key_at=$(date +%s.%N)
 
 window=
 for ((i = 0; i < 100; i++)); do
-  window=$(xdotool search --onlyvisible --name '^HALCYONE$' 2>/dev/null | head -1) || true
+  window=$(xdotool search --onlyvisible --name '^HALCYONE' 2>/dev/null | head -1) || true
   [[ -n $window ]] && break
   sleep 0.1
 done

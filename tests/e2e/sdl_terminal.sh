@@ -60,7 +60,7 @@ raw() { stty -F "$tty" -a | grep -qw -- -icanon && stty -F "$tty" -a | grep -qw 
 cooked() { stty -F "$tty" -a | grep -qw icanon && stty -F "$tty" -a | grep -qw echo; }
 stopped() { [[ $(state "$pid") == T ]]; }
 running() { [[ $(state "$pid") != T ]]; }
-window() { xdotool search --onlyvisible --name '^HALCYONE$' 2>/dev/null | head -n 1; }
+window() { xdotool search --onlyvisible --name '^HALCYONE' 2>/dev/null | head -n 1; }
 has_window() { [[ -n $(window) ]]; }
 suspend_and_resume() {  # where
   keys C-z

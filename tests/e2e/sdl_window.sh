@@ -40,7 +40,7 @@ wait_for "the rate menu" menus_shown 2
 printf '4' >&3
 
 window=
-find_window() { window=$(xdotool search --onlyvisible --name '^HALCYONE$' 2>/dev/null | head -1); [[ -n $window ]]; }
+find_window() { window=$(xdotool search --onlyvisible --name '^HALCYONE' 2>/dev/null | head -1); [[ -n $window ]]; }
 wait_for "the window" find_window
 
 # A window wider than 4:3: the picture is 667 x 500 in the middle, with bars of 166 and 167.
@@ -71,7 +71,7 @@ run_pid=
 [[ $(cat status) == 130 ]] || fail "Ctrl+C ended the run with status $(cat status), not 130"
 cmp -s stty.before stty.after || fail "the terminal's modes are not back: $(cat stty.before) / $(cat stty.after)"
 [[ ! -e halcyone.tmp ]] || fail "halcyone.tmp left behind"
-gone() { ! xdotool search --name '^HALCYONE$' >/dev/null 2>&1; }
+gone() { ! xdotool search --name '^HALCYONE' >/dev/null 2>&1; }
 wait_for "the window to close" gone
 
 # --- Keys from a pipe: at its end the run stops with status 2 ----------------------------------

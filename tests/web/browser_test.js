@@ -14,6 +14,10 @@
 //                                  in the credits, then L and Esc: the page's frame log equals the
 //                                  native renderer's --replay of the page's recording, music off
 //                                  and on
+//   node browser_test.js controls  a link to a moment (?keys=14#t=135) waits for a key, then starts
+//                                  at 2:15; clicking effect 9's mark on the bar shows the landscape
+//                                  within 1.5 s (its name on hover); F7 goes 10 s back; the bar
+//                                  links to the moment it shows
 // Environment: HALCYONE_BUILD_DIR (halcyone-render and halcyone.exe), HALCYONE_WEB_OUT (the page).
 // Exit status 77 (skipped) only where Chromium cannot start.
 'use strict';
@@ -230,6 +234,73 @@ async function replay(browser, base) {
   }
 }
 
+// A link to a moment, the bar's effect marks, a seek back and the link the bar offers.
+async function controls(browser, base) {
+  const timeline = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'halcyone-web-')), 't.jsonl');
+  execFileSync(path.resolve(build, 'halcyone-render'), ['--keys', '14', '--timeline', timeline, '--to', '240'],
+               {cwd: build, stdio: ['ignore', 'ignore', 'ignore']});
+  const enter = fs.readFileSync(timeline, 'utf8').split('\n').filter((l) => l.includes('"enter"'))
+      .map((l) => JSON.parse(l));
+  fs.rmSync(path.dirname(timeline), {recursive: true, force: true});
+  const landscape = enter.find((e) => e.call === 9);
+  check(landscape && landscape.entry === 'run_dot_landscape', 'effect 9 is the landscape');
+
+  const page = await browser.open(`${base}index.html?keys=14#t=135`);
+  const gate = await page.waitFor("document.getElementById('gate') && document.getElementById('gate').textContent",
+                                  30000).catch(() => '');
+  check(gate === 'Click or press a key to play', 'a link to a moment waits for a gesture', gate);
+  await page.key('KeyX', 'x');
+  const pressed = Date.now();
+  const started = await page.waitFor(
+      'window.halcyone.state() && window.halcyone.state().shownMs >= 135000 && window.halcyone.state()',
+      10000, 20).catch(() => null);
+  check(started && started.shownMs < 136500 && Date.now() - pressed < 3000, 'the link starts at 2:15',
+        started ? `${started.shownMs.toFixed(0)} ms shown after ${Date.now() - pressed} ms` : 'never');
+
+  // The bar shows when the pointer moves; effect 9's mark is clicked where it stands.
+  await page.send('Input.dispatchMouseEvent', {type: 'mouseMoved', x: 200, y: 200});
+  const mark = await page.waitFor(`(() => {
+    const m = document.querySelector('#track .mark[data-call="9"]');
+    if (!m || document.getElementById('controls').hidden) return null;
+    const r = m.getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+  })()`, 5000).catch(() => null);
+  check(mark !== null, 'the bar shows its effect marks when the pointer moves');
+  if (mark) {
+    for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
+      await page.send('Input.dispatchMouseEvent', {type, x: mark.x, y: mark.y, button: 'left', clickCount: 1});
+    }
+    const clicked = Date.now();
+    const shown = await page.waitFor(
+        `window.halcyone.state().call === 9 && window.halcyone.state().shownMs >= ${landscape.t * 1000} && ` +
+        'window.halcyone.state()', 5000, 20).catch(() => null);
+    const after = Date.now() - clicked;
+    check(shown && after <= 1500, 'clicking effect 9 shows the landscape within 1.5 s',
+          shown ? `after ${after} ms, at ${shown.shownMs.toFixed(0)} ms` : 'never');
+    const hover = await page.evaluate(`document.querySelector('#track .mark[data-call="9"]').title`);
+    check(hover === '9/15 dot landscape', 'its mark is named on hover', hover);
+  }
+
+  // F7 from the landscape's first seconds: a seek back, a new machine replaying to it.
+  await new Promise((r) => setTimeout(r, 1500));
+  const before = await page.evaluate('window.halcyone.state().shownMs');
+  await page.key('F7', 'F7');
+  const pressedBack = Date.now();
+  // The picture itself goes back: the new machine's refreshes are shown, though they count anew.
+  const back = await page.waitFor(
+      `window.halcyone.state().shownMs < ${before - 5000} && window.halcyone.state()`, 5000, 20)
+      .catch(() => null);
+  check(back !== null, 'F7 shows the picture of 10 s before',
+        back ? `${before.toFixed(0)} -> ${back.shownMs.toFixed(0)} ms after ${Date.now() - pressedBack} ms` : 'never');
+  await new Promise((r) => setTimeout(r, 1500));
+  const link = await page.evaluate(`(() => {
+    document.getElementById('link').click();
+    return document.getElementById('link').dataset.link;
+  })()`);
+  check(/\?keys=14#t=2[12][0-9]$/.test(link || ''), 'the bar links to this moment', link);
+  check(page.errors.length === 0, 'no console error', page.errors.join('; '));
+}
+
 async function missingFiles(browser, base) {
   for (const file of ['halcyone.exe.gz', 'halcyone.wasm.gz', 'halcyone.js']) {
     const server = await serve(web, 0, [file]);
@@ -282,8 +353,8 @@ async function missingFiles(browser, base) {
 }
 
 (async () => {
-  if (mode !== 'render' && mode !== 'realtime' && mode !== 'replay') {
-    console.error('usage: node browser_test.js render|realtime|replay');
+  if (!['render', 'realtime', 'replay', 'controls'].includes(mode)) {
+    console.error('usage: node browser_test.js render|realtime|replay|controls');
     process.exit(64);
   }
   for (const file of ['index.html', 'halcyone.js', 'halcyone.wasm.gz', 'halcyone.exe.gz']) {
@@ -304,6 +375,8 @@ async function missingFiles(browser, base) {
   try {
     if (mode === 'render') {
       await render(browser, base);
+    } else if (mode === 'controls') {
+      await controls(browser, base);
     } else if (mode === 'replay') {
       await replay(browser, base);
     } else {

@@ -1,5 +1,6 @@
 #include "host/common/recording.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -146,6 +147,79 @@ std::string line(const End& event) {
   return out;
 }
 
+std::string line(const Seek& event) {
+  return "seek " + std::to_string(event.step) + " " + exact_seconds(event.at) + " " +
+         exact_seconds(event.target) + "\n";
+}
+
+std::string forward_seek_line(pc::Nanos at, pc::Nanos target) {
+  return "# seek forward " + exact_seconds(at) + " " + exact_seconds(target) + "\n";
+}
+
+Recording inputs_before(const Recording& inputs, pc::Nanos target) {
+  Recording out;
+  out.profile = inputs.profile;
+  out.start = target;
+  out.key_waits = inputs.key_waits;
+  out.audio_opens = inputs.audio_opens;
+  for (const PortKey& key : inputs.port_keys) {
+    if (key.at < target) out.port_keys.push_back(key);
+  }
+  return out;
+}
+
+std::vector<Machine> machines(const Recording& recording) {
+  std::vector<Machine> out;
+  Recording current;
+  current.profile = recording.profile;
+  current.start = recording.start;
+  std::size_t keys = 0, ports = 0, opens = 0;
+  auto take_up_to = [&](std::size_t key_end, std::size_t port_end, std::size_t open_end) {
+    for (; keys < key_end; ++keys) current.key_waits.push_back(recording.key_waits[keys]);
+    for (; ports < port_end; ++ports) current.port_keys.push_back(recording.port_keys[ports]);
+    for (; opens < open_end; ++opens) current.audio_opens.push_back(recording.audio_opens[opens]);
+  };
+  for (const Seek& seek : recording.seeks) {
+    take_up_to(seek.key_waits, seek.port_keys, seek.audio_opens);
+    Recording next = inputs_before(current, seek.target);
+    out.push_back({std::move(current), seek});
+    current = std::move(next);
+  }
+  take_up_to(recording.key_waits.size(), recording.port_keys.size(), recording.audio_opens.size());
+  current.end = recording.end;
+  out.push_back({std::move(current), std::nullopt});
+  return out;
+}
+
+std::optional<pc::KeyPress> Script::next_key() {
+  if (next_key_ >= inputs_.key_waits.size()) return std::nullopt;
+  return inputs_.key_waits[next_key_++].key;
+}
+
+pc::Nanos Script::key_arrival(pc::Nanos now) const {
+  if (next_key_ == 0) return now;
+  return std::max(now, inputs_.key_waits[next_key_ - 1].at);
+}
+
+std::optional<std::string> Script::port_keys(std::uint64_t step, pc::Nanos now,
+                                             const std::function<void(std::uint8_t)>& push) {
+  const auto& keys = inputs_.port_keys;
+  for (; next_port_key_ < keys.size() && keys[next_port_key_].step <= step; ++next_port_key_) {
+    const auto& key = keys[next_port_key_];
+    if (key.step != step || key.at != now) {
+      return "a key at step " + std::to_string(key.step) + ", " + exact_seconds(key.at) + " s";
+    }
+    push(key.code);
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> Script::audio_answer(int rate) {
+  if (next_audio_open_ >= inputs_.audio_opens.size()) return std::nullopt;
+  const auto& open = inputs_.audio_opens[next_audio_open_++];
+  return open.rate == rate && open.opened;
+}
+
 Parsed parse(std::string_view text) {
   Parsed parsed;
   Recording recording;
@@ -186,7 +260,9 @@ Parsed parse(std::string_view text) {
       const auto t = w.size() == 4 ? parse_exact_seconds(w[2]) : std::nullopt;
       const auto code = w.size() == 4 ? byte(w[3]) : std::nullopt;
       if (!step || !t || !code) return refuse("a port key needs a step, a time and a scan code");
-      if (!recording.port_keys.empty() && *step < recording.port_keys.back().step) {
+      // Steps count from the power-on of the machine the key reached.
+      const std::size_t first = recording.seeks.empty() ? 0 : recording.seeks.back().port_keys;
+      if (recording.port_keys.size() > first && *step < recording.port_keys.back().step) {
         return refuse("port keys out of order");
       }
       recording.port_keys.push_back({*step, *t, *code});
@@ -196,6 +272,14 @@ Parsed parse(std::string_view text) {
         return refuse("an audio line needs a rate and opened or failed");
       }
       recording.audio_opens.push_back({*rate, w[2] == "opened"});
+    } else if (w[0] == "seek") {
+      const auto step = w.size() == 4 ? number<std::uint64_t>(w[1]) : std::nullopt;
+      const auto t = w.size() == 4 ? parse_exact_seconds(w[2]) : std::nullopt;
+      const auto target = w.size() == 4 ? parse_exact_seconds(w[3]) : std::nullopt;
+      if (!step || !t || !target) return refuse("a seek needs a step, a time and a target");
+      if (*target >= *t) return refuse("a seek back needs a target before its time");
+      recording.seeks.push_back({*step, *t, *target, recording.key_waits.size(),
+                                 recording.port_keys.size(), recording.audio_opens.size()});
     } else if (w[0] == "end") {
       End end;
       std::size_t at = 1;

@@ -227,47 +227,77 @@ void HeadlessHost::console_write(std::string_view bytes) {
   check_stream(console_, "standard output", {});
 }
 
-void HeadlessHost::replay_step(pc::Nanos now) {
-  const auto& keys = replay_->port_keys;
-  for (; next_port_key_ < keys.size() && keys[next_port_key_].step <= step_; ++next_port_key_) {
-    const auto& key = keys[next_port_key_];
-    if (key.step != step_ || key.at != now) {
-      stop(1, "halcyone-render: the recording does not match this program (a key at step " +
-                  std::to_string(key.step) + ", " + recording::exact_seconds(key.at) + " s)");
-    }
-    if (pc_ != nullptr) pc_->push_scan_code(key.code);
+void HeadlessHost::replay(const recording::Machine& machine, bool after_seek) {
+  replay_ = recording::Script(machine.inputs);
+  leave_at_ = machine.left;
+  left_ = false;
+  stopped_ = false;
+  step_ = 0;
+  call_ = 0;
+  shown_from_ = after_seek && machine.inputs.start ? *machine.inputs.start : 0;
+  track_offset_ = 0;
+  if (after_seek && pictures_ > 0) {
+    // The new machine's first shown refresh is the first retrace from its target on; it takes the
+    // slot after the last picture, and its sound lies where its pictures do.
+    std::int64_t n = std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(static_cast<__int128>(std::max<pc::Nanos>(
+                                                               0, shown_from_ - pc::kRetraceOffset)) *
+                                     pc::kRefreshPeriodDen / pc::kRefreshPeriodNum));
+    while (n > 0 && pc::retrace_start(n - 1) >= shown_from_) --n;
+    while (pc::retrace_start(n) < shown_from_) ++n;
+    track_offset_ = pc::retrace_start(first_picture_ + pictures_) - pc::retrace_start(n);
   }
-  const auto& end = replay_->end;
+}
+
+void HeadlessHost::replay_step(pc::Nanos now) {
+  const auto mismatch = replay_->port_keys(step_, now, [this](std::uint8_t code) {
+    if (pc_ != nullptr) pc_->push_scan_code(code);
+  });
+  if (mismatch) {
+    stop(1, "halcyone-render: the recording does not match this program (" + *mismatch + ")");
+  }
+  if (leave_at_ && leave_at_->step == step_) {
+    left_ = true;
+    stop(0, {});
+  }
+  const auto& end = replay_->inputs().end;
   if (end && end->kind == recording::End::Kind::stop && !end->key_wait && end->step == step_) {
     stop(end->status, {});
   }
 }
 
 pc::Nanos HeadlessHost::key_arrival(pc::Nanos now) {
-  if (!replay_ || next_key_ == 0) return now;
-  return std::max(now, replay_->key_waits[next_key_ - 1].at);
+  if (!replay_) return now;
+  return replay_->key_arrival(now);
 }
 
 bool HeadlessHost::open_audio(int rate) {
-  if (!replay_ || next_audio_open_ >= replay_->audio_opens.size()) return true;
-  const auto& open = replay_->audio_opens[next_audio_open_++];
-  return open.rate == rate && open.opened;
+  if (!replay_) return true;
+  return replay_->audio_answer(rate).value_or(true);
 }
 
 bool HeadlessHost::takes_sound() const {
   // Before a recording's start nothing was heard.
-  if (replay_ && replay_->start && pc_ != nullptr && pc_->now() < *replay_->start) return false;
+  if (replay_ && replay_->inputs().start && pc_ != nullptr &&
+      pc_->now() < *replay_->inputs().start) {
+    return false;
+  }
   return track_ != nullptr;
+}
+
+bool HeadlessHost::readies_sound() const {
+  // The last stretch before a recording's start, as the real-time host readied it.
+  return track_ != nullptr && replay_ && replay_->inputs().start && pc_ != nullptr &&
+         pc_->now() + pc::kSoundLeadIn >= *replay_->inputs().start;
 }
 
 pc::KeyPress HeadlessHost::wait_key() {
   if (replay_) {
-    const auto& end = replay_->end;
-    if (end && end->key_wait && *end->key_wait == next_key_) stop(end->status, {});
-    if (next_key_ >= replay_->key_waits.size()) {
-      stop(2, "halcyone-render: the program waits for a key and the recording has none left");
-    }
-    return replay_->key_waits[next_key_++].key;
+    const auto& end = replay_->inputs().end;
+    if (end && end->key_wait && *end->key_wait == replay_->keys_taken()) stop(end->status, {});
+    const auto key = replay_->next_key();
+    if (!key) stop(2, "halcyone-render: the program waits for a key and the recording has none left");
+    return *key;
   }
   if (next_key_ >= options_.keys.size()) {
     stop(2, "halcyone-render: the program waits for a key and --keys has none left");
@@ -293,7 +323,7 @@ void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
     }
     bar_->update(frame.time);
   }
-  if (!in_window(frame.time)) return;
+  if (frame.time < shown_from_ || !in_window(frame.time)) return;
   if (pictures_++ == 0) {
     first_picture_ = frame.frame;
     if (track_) track_->start(frame.time);
@@ -314,7 +344,7 @@ void HeadlessHost::refresh(const pc::VgaSnapshot& frame) {
 }
 
 void HeadlessHost::audio(std::span<const std::int16_t> samples, int rate) {
-  if (track_ && pc_ != nullptr && !track_->add(pc_->now(), samples, rate)) {
+  if (track_ && pc_ != nullptr && !track_->add(pc_->now() + track_offset_, samples, rate)) {
     output_failed(options_.wav.empty() ? "--video" : "--wav",
                   options_.wav.empty() ? options_.video : options_.wav, errno);
   }
@@ -373,7 +403,7 @@ void HeadlessHost::program_event(const pc::ProgramEvent& event) {
     call_ = 0;
     if (sheet_) sheet_->leave();
   }
-  if (!timeline_.is_open()) return;
+  if (!timeline_.is_open() || now < shown_from_) return;
   write_timeline(event, now, order, row);
   check_stream(timeline_, "--timeline", options_.timeline);
 }
@@ -423,20 +453,28 @@ int run_headless(const HeadlessOptions& options, const pc::Program& program, std
     replay = std::move(parsed.recording);
     profile = replay->profile;
   }
-  HeadlessHost host(options, out, &err, terminal);
+  // The pieces' renderers find their refreshes by machine time, which every machine of a
+  // recording with seeks back counts anew: such a video is made in one piece.
+  HeadlessOptions run_options = options;
+  if (replay && !replay->seeks.empty()) run_options.jobs = 1;
+  HeadlessHost host(run_options, out, &err, terminal);
   host.set_breather(std::move(breathe));
-  if (replay) host.replay(std::move(*replay));
+  const std::vector<recording::Machine> replayed =
+      replay ? recording::machines(*replay) : std::vector<recording::Machine>{};
   if (const auto error = host.open_sinks()) {
     err << "halcyone-render: " << *error << '\n';
     return kUsageStatus;
   }
   int status = 0;
-  {
+  // One machine, or one for each stretch of a recording with seeks back.
+  for (std::size_t i = 0; i < std::max<std::size_t>(replayed.size(), 1); ++i) {
+    if (!replayed.empty()) host.replay(replayed[i], i > 0);
     pc::Pc pc(profile, host);
     host.attach(pc);
     status = program(pc);
+    host.attach_none();
+    if (!host.left_machine()) break;
   }
-  host.attach_none();
   if (!host.stop_message().empty()) err << host.stop_message() << '\n';
   if (const auto error = host.finish()) {
     // A failed output that stopped the run has been told.

@@ -43,9 +43,13 @@ class HeadlessHost final : public pc::Host {
   // Flushes the sinks; the reason when one could not be written.
   std::optional<std::string> finish();
 
-  // Replays a real-time run: its keys at their machine times and clock steps, its sound device's
-  // answers and its end, in place of the options' keys and Esc.
-  void replay(recording::Recording recording) { replay_ = std::move(recording); }
+  // Replays one machine of a real-time run: its keys at their machine times and clock steps, its
+  // sound device's answers and its end (or the seek back that left it), in place of the options'
+  // keys and Esc. A machine started by a seek shows nothing before its target: that stretch was
+  // not seen.
+  void replay(const recording::Machine& machine, bool after_seek);
+  // Whether the run just ended left its machine for a seek back (the next machine follows).
+  bool left_machine() const { return left_; }
 
   void on_time(pc::Nanos now) override;
   void console_write(std::string_view bytes) override;
@@ -55,6 +59,7 @@ class HeadlessHost final : public pc::Host {
   void refresh(const pc::VgaSnapshot& frame) override;
   bool open_audio(int rate) override;
   bool takes_sound() const override;
+  bool readies_sound() const override;
   void audio(std::span<const std::int16_t> samples, int rate) override;
   void program_event(const pc::ProgramEvent& event) override;
 
@@ -97,10 +102,15 @@ class HeadlessHost final : public pc::Host {
   OutputFile timeline_file_, frame_log_file_, wav_file_, video_file_, sheet_file_;
   std::ofstream timeline_;
   capture::FrameLog frame_log_;
-  std::optional<recording::Recording> replay_;
+  std::optional<recording::Script> replay_;
+  std::optional<recording::Seek> leave_at_;
+  bool left_ = false;
+  pc::Nanos shown_from_ = 0;
+  // What the machine that runs adds to its machine time on the capture's audio track: a machine a
+  // seek back started counts from its own power-on, and its first shown refresh follows the last
+  // picture of the stretch before it.
+  pc::Nanos track_offset_ = 0;
   std::uint64_t step_ = 0;
-  std::size_t next_port_key_ = 0;
-  std::size_t next_audio_open_ = 0;
   std::string output_error_;  // the first failed write of an output, told as one line
   // The capture: the pictures from the first refresh inside the window on, and the audio laid on
   // their timeline.

@@ -15,7 +15,7 @@ void AudioRing::open(int rate) {
   const std::lock_guard lock(mutex_);
   rate_ = rate;
   read_ = queued_ = 0;
-  started_ = false;
+  started_ = flowing_ = false;
   taken_ = 0;
 }
 
@@ -24,9 +24,24 @@ void AudioRing::close() {
     const std::lock_guard lock(mutex_);
     rate_ = 0;
     read_ = queued_ = 0;
-    started_ = false;
+    started_ = flowing_ = false;
   }
   clock_.audio_stopped();
+}
+
+void AudioRing::drop() {
+  {
+    const std::lock_guard lock(mutex_);
+    read_ = queued_ = 0;
+    started_ = flowing_ = false;
+    taken_ = 0;
+  }
+  clock_.audio_stopped();
+}
+
+void AudioRing::set_paused(bool paused) {
+  const std::lock_guard lock(mutex_);
+  paused_ = paused;
 }
 
 void AudioRing::push(std::span<const std::int16_t> samples, pc::Nanos end) {
@@ -64,10 +79,18 @@ void AudioRing::pull(std::span<std::int16_t> out) {
   bool report = false;
   {
     const std::lock_guard lock(mutex_);
+    if (paused_) {
+      std::fill(out.begin(), out.end(), std::int16_t{0});
+      return;
+    }
     const std::size_t n = copy_out(out);
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), std::int16_t{0});
     if (started_) {
-      if (n < out.size()) ++underruns_;
+      if (n < out.size()) {
+        if (flowing_) ++underruns_;
+      } else {
+        flowing_ = true;
+      }
       first = taken_;
       taken_ += static_cast<std::int64_t>(n / 2);
       report = true;

@@ -19,10 +19,14 @@ class AudioRing {
   // A new output at `rate`: whatever was queued is dropped.
   void open(int rate);
   void close();
+  // Drops what is queued (a seek, a resume after steps): the next chunk starts the sound anew.
+  void drop();
+  // Paused, the device gets silence and nothing queued is taken or counted as heard.
+  void set_paused(bool paused);
   // Program thread: `samples` (interleaved stereo), the chunk that ends at machine time `end`.
   void push(std::span<const std::int16_t> samples, pc::Nanos end);
   // The device's thread: fills `out` with what is queued, silence past it. A device that finds
-  // less than it asked for after the sound began has underrun, unless the output is closing.
+  // less than it asked for once the sound flowed has underrun.
   void pull(std::span<std::int16_t> out);
   // An output with a queue of its own (the page's audio thread): takes what is queued, up to
   // `out`'s size, and returns how many samples; what it plays it tells with heard().
@@ -45,7 +49,11 @@ class AudioRing {
   std::size_t read_ = 0;    // in samples
   std::size_t queued_ = 0;  // samples
   int rate_ = 0;
+  bool paused_ = false;
   bool started_ = false;    // the first chunk has come since the output opened
+  // A whole buffer has been taken since then: a short one before it is the sound starting
+  // (after a seek the queue fills from one chunk), not an underrun.
+  bool flowing_ = false;
   std::int64_t taken_ = 0;  // frames the device took since then
   std::int64_t underruns_ = 0;
   std::int64_t dropped_ = 0;

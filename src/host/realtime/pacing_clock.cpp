@@ -15,9 +15,36 @@ PacingClock::PacingClock(TimeSource& source, pc::Nanos audio_lead)
 void PacingClock::hold(pc::Nanos t) {
   const std::lock_guard lock(mutex_);
   anchor_ = source_.steady_now() - t;
+  paused_at_ = t;
 }
 
-pc::Nanos PacingClock::now_locked() const { return source_.steady_now() - anchor_; }
+pc::Nanos PacingClock::now_locked() const {
+  return paused_ ? paused_at_ : source_.steady_now() - anchor_;
+}
+
+void PacingClock::pause() {
+  const std::lock_guard lock(mutex_);
+  if (paused_) return;
+  paused_at_ = now_locked();
+  paused_ = true;
+}
+
+void PacingClock::show(pc::Nanos t) {
+  const std::lock_guard lock(mutex_);
+  if (paused_) paused_at_ = t;
+}
+
+void PacingClock::resume() {
+  const std::lock_guard lock(mutex_);
+  if (!paused_) return;
+  paused_ = false;
+  anchor_ = source_.steady_now() - paused_at_;
+}
+
+bool PacingClock::paused() const {
+  const std::lock_guard lock(mutex_);
+  return paused_;
+}
 
 pc::Nanos PacingClock::now() const {
   const std::lock_guard lock(mutex_);
@@ -29,6 +56,8 @@ bool PacingClock::pace(pc::Nanos machine_time) {
     pc::Nanos wake = 0;
     {
       const std::lock_guard lock(mutex_);
+      // Paused, the host holds the program itself.
+      if (paused_) return false;
       const pc::Nanos seen = now_locked();
       const pc::Nanos lead = audio_ ? audio_lead_ : kSteadyLead;
       if (seen - machine_time > kStallLimit) {
@@ -56,7 +85,7 @@ void PacingClock::audio_started(pc::Nanos start, int rate) {
 
 void PacingClock::audio_heard(pc::Nanos steady, std::int64_t frame) {
   const std::lock_guard lock(mutex_);
-  if (!audio_started_) return;
+  if (!audio_started_ || paused_) return;
   const pc::Nanos device =
       audio_start_ +
       static_cast<pc::Nanos>(static_cast<__int128>(frame) * kNanosPerSecond / audio_rate_);

@@ -47,6 +47,12 @@ class PacingClock {
   void hold(pc::Nanos t);
   // The machine time being shown and heard now. Any thread.
   pc::Nanos now() const;
+  // Paused, the clock stands at what it showed (or at `show`'s time, a step); resumed, it goes on
+  // from there with no burst. The device's word is not taken while it stands.
+  void pause();
+  void show(pc::Nanos t);
+  void resume();
+  bool paused() const;
   // Sleeps while `machine_time` is more than the lead ahead of now(); re-anchors when it is more
   // than kStallLimit behind. True when a sleep was woken early (a stop). Program thread.
   bool pace(pc::Nanos machine_time);
@@ -73,6 +79,8 @@ class PacingClock {
   pc::Nanos anchor_ = 0;  // steady time of machine time 0
   bool audio_ = false;    // the device has reported and leads
   bool audio_started_ = false;
+  bool paused_ = false;
+  pc::Nanos paused_at_ = 0;
   pc::Nanos audio_start_ = 0;
   int audio_rate_ = 0;
   int stalls_ = 0;

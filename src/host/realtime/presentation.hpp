@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "pc/vga.hpp"
 
@@ -22,9 +23,12 @@ class Presentation {
   // Program thread: the snapshot of a retrace that has just begun.
   void push(const pc::VgaSnapshot& frame);
   // Any thread: copies into `into` the latest refresh whose time is at most `seen`, when it is a
-  // later one than `into` holds already. False when there is none newer to show.
+  // later one than `into` holds already (or any, the first time after clear()). False when there
+  // is none newer to show.
   bool take_due(pc::Nanos seen, pc::VgaSnapshot& into) const;
-  // Drops what is kept (a new start, a seek).
+  // Any thread: the time of the earliest kept refresh later than `seen`, if one is kept.
+  std::optional<pc::Nanos> next_after(pc::Nanos seen) const;
+  // Drops what is kept (a new start, a seek back: the next machine counts its refreshes anew).
   void clear();
 
  private:
@@ -32,6 +36,7 @@ class Presentation {
   std::unique_ptr<std::array<pc::VgaSnapshot, kKept>> slots_;
   std::size_t next_ = 0;  // slot of the next push
   std::size_t count_ = 0;
+  mutable bool cleared_ = false;  // the next refresh taken need not be a later one
 };
 
 }  // namespace halcyone::realtime

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@ constexpr int kInterruptStatus = 128 + SIGINT;
 constexpr int kFailureStatus = 1;
 constexpr int kUsageStatus = 64;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
+constexpr pc::Nanos kSeekStep = 10'000'000'000;
 
 // Machine seconds as the user gave them: "362", "362.5".
 std::string seconds_text(pc::Nanos t) {
@@ -113,6 +115,7 @@ class MainLoop {
       SDL_Event event;
       while (display_ && SDL_PollEvent(&event)) handle(event);
       if (!display_) continue;
+      show_title();
       // The latest refresh that is due on the pacing clock: the program runs a little ahead.
       const bool due = host_.take_picture(*shown_);
       if (due || redraw_) {
@@ -124,10 +127,8 @@ class MainLoop {
           continue;
         }
       }
-      // Nothing new to show: wait for events a quarter of a refresh, then look again.
-      if (SDL_WaitEventTimeout(&event, std::max(1, 250 / display_->refresh_hz())) != 0) {
-        handle(event);
-      }
+      // Nothing new to show: wait for events until the next refresh is due.
+      if (SDL_WaitEventTimeout(&event, wait_ms()) != 0) handle(event);
     }
   }
 
@@ -149,6 +150,34 @@ class MainLoop {
     if (presentation_log_ == nullptr) return;
     *presentation_log_ << steady_ns() << '\t' << shown_->frame << '\t' << shown_->time << '\t'
                        << host_.clock().now() << '\n' << std::flush;  // read while it plays
+  }
+
+  // Until the next refresh is due on the pacing clock: the earliest one the program drew ahead,
+  // or, when it has drawn none yet, one refresh period after the one shown. Paused, the clock
+  // stands, and a step's refresh is looked for now and then.
+  int wait_ms() const {
+    constexpr pc::Nanos kPeriod = pc::refresh_start(1);
+    constexpr int kPausedLookMs = 10;
+    constexpr int kLongestMs = 100;
+    if (host_.paused()) return kPausedLookMs;
+    const pc::Nanos now = host_.clock().now();
+    const pc::Nanos due = host_.next_refresh_after(now).value_or(std::max(now, shown_->time) + kPeriod);
+    const auto ms = (due - now + 999'999) / 1'000'000;
+    return static_cast<int>(std::clamp<pc::Nanos>(ms, 1, kLongestMs));
+  }
+
+  // The effect, its name and the time in the title, once a second.
+  void show_title() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_title_ || !display_) return;
+    next_title_ = now + std::chrono::seconds(1);
+    const int call = host_.shown_call();
+    const std::string title = std::string(kWindowTitle) + " - " +
+                              realtime::position_text(call, host_.call_name(call), host_.clock().now());
+    if (title != title_) {
+      title_ = title;
+      SDL_SetWindowTitle(display_->window(), title.c_str());
+    }
   }
 
   void follow_mode() {
@@ -227,6 +256,28 @@ class MainLoop {
       case KeyAction::Kind::interrupt:
         stop_now(kInterruptStatus);
         break;
+      case KeyAction::Kind::pause:
+        host_.toggle_pause();
+        next_title_ = {};
+        break;
+      case KeyAction::Kind::step:
+        host_.step();
+        break;
+      case KeyAction::Kind::previous_effect:
+      case KeyAction::Kind::next_effect:
+        host_.seek_effect(action.kind == KeyAction::Kind::next_effect ? 1 : -1);
+        next_title_ = {};
+        break;
+      case KeyAction::Kind::back:
+      case KeyAction::Kind::forward:
+        host_.seek_by(action.kind == KeyAction::Kind::forward ? kSeekStep : -kSeekStep);
+        next_title_ = {};
+        break;
+      case KeyAction::Kind::help:
+        say(console_, "halcyone: the controls in the window\n" +
+                          std::string(realtime::controls_text()) +
+                          "  F11, Alt+Enter fullscreen; F12 a screenshot");
+        break;
       case KeyAction::Kind::none:
         break;
     }
@@ -259,6 +310,8 @@ class MainLoop {
   std::unique_ptr<pc::VgaSnapshot> shown_ = std::make_unique<pc::VgaSnapshot>();
   WindowKeys keys_;
   std::chrono::steady_clock::time_point last_frame_{};
+  std::chrono::steady_clock::time_point next_title_{};
+  std::string title_;
   bool stopping_ = false;
   bool redraw_ = false;  // the window needs the shown picture again
   std::ofstream* presentation_log_;
@@ -334,17 +387,15 @@ int run_realtime(const pc::Program& program, const WindowOptions& options) {
   int status = 0;
   std::string message;
   {
-    pc::Pc pc(profile, host);
-    // Started from another directory, the program still reads its data from its own file.
-    pc.files().set_fallback("halcyone.exe", "/proc/self/exe");
-    host.attach(&pc);
     MainLoop loop(host, stop, signals, audio, console, video, wake_event, wanted_mode, finished,
                   presentation_log.is_open() ? &presentation_log : nullptr,
                   options.run.start);
     std::thread worker([&] {
       try {
-        host.start_clock();
-        status = program(pc);
+        status = host.run(profile, program, [](pc::Pc* pc) {
+          // Started from another directory, the program still reads its data from its own file.
+          if (pc != nullptr) pc->files().set_fallback("halcyone.exe", "/proc/self/exe");
+        });
       } catch (const pc::HostStop& end) {
         status = end.status;
         message = end.message;
@@ -374,7 +425,6 @@ int run_realtime(const pc::Program& program, const WindowOptions& options) {
     worker.join();
     loop.close();
     audio.shutdown();
-    host.attach(nullptr);
   }
   if (const auto error = host.finish()) {
     if (message.empty()) message = "halcyone: " + *error;

@@ -1,6 +1,8 @@
 #pragma once
 // What a key in the window does: most reach the keyboard controller's port as set-1 codes; F11
 // and Alt+Enter toggle fullscreen, F12 takes a screenshot, Ctrl+C interrupts as in the terminal.
+// The viewer's controls are the host's too (the program reads none of these keys): Pause and F9
+// pause, F10 steps, F5/F6 the previous/next effect, F7/F8 10 s back/forward, F1 the list.
 #include <SDL_events.h>
 
 #include <array>
@@ -10,7 +12,10 @@
 namespace halcyone::sdl {
 
 struct KeyAction {
-  enum class Kind { none, port, fullscreen, screenshot, interrupt } kind = Kind::none;
+  enum class Kind {
+    none, port, fullscreen, screenshot, interrupt,
+    pause, step, previous_effect, next_effect, back, forward, help
+  } kind = Kind::none;
   std::span<const std::uint8_t> bytes;  // for port: written to port 60h in order
 };
 

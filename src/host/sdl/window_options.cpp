@@ -6,6 +6,8 @@ namespace halcyone::sdl {
 std::string_view window_usage() {
   return "usage: halcyone.exe [options]\n"
          "Plays the demo in real time: the setup in this terminal, then a window with music.\n"
+         "  --keys STRING            characters for the setup's key waits, in order, as\n"
+         "                           halcyone-render --keys takes them\n"
          "  --record FILE            the run's inputs (keys with their machine times, the end),\n"
          "                           for halcyone-render --replay FILE\n"
          "  --frame-log FILE         one line a refresh, as halcyone-render --frame-log writes\n"
@@ -16,7 +18,7 @@ std::string_view window_usage() {
          "  --version                the version\n"
          "  --help                   this text\n"
          "In the window: Alt+Enter or F11 fullscreen, F12 a screenshot; in the credits Esc ends,\n"
-         "Space held holds the text, L asks for a closing line.\n";
+         "Space held holds the text, L asks for a closing line. The viewer's controls:\n";
 }
 
 ParsedWindowOptions parse_window_options(std::span<const std::string_view> args) {
@@ -31,7 +33,7 @@ ParsedWindowOptions parse_window_options(std::span<const std::string_view> args)
       parsed.version = true;
       return parsed;
     }
-    if (name != "--record" && name != "--frame-log" && name != "--start" &&
+    if (name != "--keys" && name != "--record" && name != "--frame-log" && name != "--start" &&
         name != "--presentation-log") {
       parsed.error = std::string(name) + ": unknown option";
       return parsed;

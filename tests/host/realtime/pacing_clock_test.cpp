@@ -84,6 +84,18 @@ TEST(PacingClock, TheAudioDeviceIsTheMasterWhileMusicPlays) {
   const auto before = ring.underruns();
   ring.pull(buffer);
   EXPECT_EQ(ring.underruns(), before + 1);
+  // A seek drops the queue and the sound starts again from one chunk: the device's first short
+  // buffers are its start, not an underrun; once a whole buffer came, a short one is again.
+  ring.drop();
+  ring.push(chunk, 500 * kMs);
+  ring.pull(buffer);
+  ring.pull(buffer);
+  EXPECT_EQ(ring.underruns(), before + 1);
+  for (pc::Nanos end = 503 * kMs; ring.queued_frames() < 600; end += 3 * kMs) ring.push(chunk, end);
+  ring.pull(buffer);
+  ring.pull(buffer);
+  ring.pull(buffer);
+  EXPECT_EQ(ring.underruns(), before + 2);
 }
 
 // An output with its own queue takes ahead of what it plays: only what it says it plays moves the

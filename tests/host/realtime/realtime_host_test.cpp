@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -34,6 +35,7 @@ class ScriptedTime final : public TimeSource {
   pc::Nanos steady_now() override { return now_; }
   bool sleep_until(pc::Nanos t) override {
     now_ = std::max(now_, t) + late_;
+    if (on_sleep) on_sleep();
     if (stall_at_ && now_ >= *stall_at_) {
       now_ += stall_;
       stall_at_.reset();
@@ -41,6 +43,7 @@ class ScriptedTime final : public TimeSource {
     return false;
   }
   void pass(pc::Nanos d) { now_ += d; }
+  std::function<void()> on_sleep;
   void stall_once(pc::Nanos at, pc::Nanos stall) {
     stall_at_ = now_ + at;
     stall_ = stall;
@@ -69,6 +72,9 @@ class ScriptedSurroundings final : public Surroundings {
   bool open_audio(int, AudioRing&) override { return false; }
   void close_audio() override {}
   std::optional<int> stop_requested() override { return std::nullopt; }
+  void breathe() override {
+    if (on_breath) on_breath();
+  }
   void program_event(const pc::ProgramEvent& event) override {
     if (event.kind == pc::ProgramEvent::Kind::setup && on_setup) on_setup();
     if (event.kind == pc::ProgramEvent::Kind::enter && event.credits && host != nullptr) {
@@ -80,6 +86,7 @@ class ScriptedSurroundings final : public Surroundings {
   std::string console;
   RealTimeHost* host = nullptr;
   std::function<void()> on_setup;
+  std::function<void()> on_breath;  // the viewer's hand, on the program's thread
 
  private:
   ScriptedTime& time_;
@@ -113,7 +120,9 @@ class RealTimeReplay : public ::testing::Test {
 
   // The demo without music, its setup answered after `wait` at the last prompt, on a host whose
   // sleeps wake `late`, with one stall of `stall` 10 s after the setup.
-  Outcome real_time(pc::Nanos late, pc::Nanos wait, pc::Nanos stall) {
+  // `viewer`, if any, is called now and then with the host and the time as the run goes on.
+  using Viewer = std::function<void(RealTimeHost&, ScriptedTime&)>;
+  Outcome real_time(pc::Nanos late, pc::Nanos wait, pc::Nanos stall, const Viewer& viewer = {}) {
     testing::ScratchDirectory directory;
     testing::write_file("halcyone.exe", program_);
     ScriptedTime time(late);
@@ -124,17 +133,15 @@ class RealTimeReplay : public ::testing::Test {
     RealTimeHost host(surroundings, time, 90 * kMs, 4'096, options);
     surroundings.host = &host;
     if (stall > 0) surroundings.on_setup = [&] { time.stall_once(10 * kSecond, stall); };
+    if (viewer) {
+      surroundings.on_breath = [&] { viewer(host, time); };
+      time.on_sleep = [&] { viewer(host, time); };
+    }
     pc::MachineProfile profile;
     profile.sound_present = false;
     EXPECT_FALSE(host.open_outputs(profile));
     Outcome run;
-    {
-      pc::Pc pc(profile, host);
-      host.attach(&pc);
-      host.start_clock();
-      run.status = run_program(pc);
-      host.attach(nullptr);
-    }
+    run.status = host.run(profile, [](pc::Pc& pc) { return run_program(pc); });
     EXPECT_FALSE(host.finish());
     run.stalls = host.clock().stalls();
     run.frame_log = read_file("frames.tsv");
@@ -178,6 +185,140 @@ TEST_F(RealTimeReplay, LateWakesAStallAndAKeyWaitChangeNoFrameAndTheRecordingRep
   EXPECT_NE(waited.frame_log, late.frame_log);
   EXPECT_EQ(replay(waited.recording, status), waited.frame_log);
   EXPECT_EQ(status, 0);
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string join(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) out += lines[i] + "\n";
+  return out;
+}
+
+// A frame log line's machine time.
+double time_of(const std::string& line) { return std::stod(line.substr(line.find('\t') + 1)); }
+
+// The frame log's lines from machine time `from` on (its header first).
+std::string log_from(const std::string& log, double from) {
+  const auto lines = split_lines(log);
+  std::string out = lines[0] + "\n";
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (time_of(lines[i]) >= from) out += lines[i] + "\n";
+  }
+  return out;
+}
+
+TEST_F(RealTimeReplay, PauseHoldsMachineTimeAndEachStepShowsOneRefresh) {
+  const Outcome whole = real_time(0, 0, 0);
+  ASSERT_EQ(whole.status, 0);
+  enum class Phase { playing, paused, stepping, resumed } phase = Phase::playing;
+  pc::Nanos held = 0;
+  int sleeps = 0, steps = 0;
+  pc::VgaSnapshot shown;
+  std::vector<std::int64_t> stepped;
+  std::vector<pc::Nanos> clock_while_paused;
+  const Outcome paused = real_time(0, 0, 0, [&](RealTimeHost& host, ScriptedTime&) {
+    switch (phase) {
+      case Phase::playing:
+        if (host.clock().now() < 30 * kSecond) return;
+        host.set_paused(true);
+        held = host.clock().now();
+        phase = Phase::paused;
+        return;
+      case Phase::paused:
+        // Five seconds of the viewer's time pass.
+        clock_while_paused.push_back(host.clock().now());
+        if (++sleeps < 500) return;
+        host.take_picture(shown);
+        stepped.push_back(shown.frame);
+        host.step();
+        phase = Phase::stepping;
+        return;
+      case Phase::stepping:
+        if (!host.take_picture(shown)) return;
+        stepped.push_back(shown.frame);
+        if (++steps < 3) {
+          host.step();
+          return;
+        }
+        host.set_paused(false);
+        phase = Phase::resumed;
+        return;
+      case Phase::resumed:
+        return;
+    }
+  });
+  ASSERT_EQ(phase, Phase::resumed);
+  ASSERT_EQ(paused.status, 0);
+  EXPECT_GE(clock_while_paused.size(), 500u);
+  for (const pc::Nanos t : clock_while_paused) ASSERT_EQ(t, held);
+  // One refresh a step, each shown.
+  ASSERT_EQ(stepped.size(), 4u);
+  for (std::size_t i = 1; i < stepped.size(); ++i) EXPECT_EQ(stepped[i], stepped[i - 1] + 1);
+  // Nothing of it is an input: the same frames, the same recording, the same replay.
+  EXPECT_TRUE(paused.frame_log == whole.frame_log) << "a pause changed the frames";
+  EXPECT_EQ(paused.recording, whole.recording);
+}
+
+TEST_F(RealTimeReplay, SeeksForwardAndBackGiveTheWholeRunsFramesAndReplay) {
+  const Outcome whole = real_time(0, 0, 0);
+  ASSERT_EQ(whole.status, 0);
+  // Forward from 30 s to 60 s, back from 70 s to 40 s, then to the next effect from there.
+  int done = 0;
+  std::optional<pc::Nanos> next_effect_target;
+  pc::VgaSnapshot shown;
+  pc::Nanos shown_after_back = 0;
+  const Outcome seeking = real_time(0, 0, 0, [&](RealTimeHost& host, ScriptedTime&) {
+    if (!host.live()) return;
+    const pc::Nanos t = host.clock().now();
+    if (done == 1) host.take_picture(shown);  // the screen follows the run up to the seek back
+    if (done == 0 && t >= 30 * kSecond) {
+      host.seek_to(60 * kSecond);
+      ++done;
+    } else if (done == 1 && t >= 70 * kSecond) {
+      host.seek_to(40 * kSecond);
+      ++done;
+    } else if (done == 2 && t >= 40 * kSecond && t < 41 * kSecond) {
+      // The screen takes the new machine's refreshes, though they count from its power-on.
+      if (!host.take_picture(shown)) return;
+      shown_after_back = shown.time;
+      const int next = host.shown_call() + 1;
+      next_effect_target = host.call_start(next);
+      host.seek_effect(+1);
+      ++done;
+    }
+  });
+  ASSERT_EQ(done, 3);
+  ASSERT_EQ(seeking.status, 0) << seeking.recording;
+  ASSERT_TRUE(next_effect_target);
+  EXPECT_GE(shown_after_back, 40 * kSecond);
+  EXPECT_LT(shown_after_back, 41 * kSecond);
+  EXPECT_NE(seeking.recording.find("\nseek "), std::string::npos) << seeking.recording;
+  // The log: the whole run's up to the seek back, then the whole run's again from 40 s on.
+  const std::vector<std::string> lines = split_lines(seeking.frame_log);
+  std::size_t back = 2;
+  while (back < lines.size() && time_of(lines[back]) >= time_of(lines[back - 1])) ++back;
+  ASSERT_LT(back, lines.size());
+  EXPECT_GE(time_of(lines[back]), 40.0);
+  EXPECT_LT(time_of(lines[back]), 40.1);
+  const std::string before = join(lines, 0, back), after = lines[0] + "\n" + join(lines, back, lines.size());
+  EXPECT_TRUE(whole.frame_log.starts_with(before));
+  EXPECT_TRUE(after == log_from(whole.frame_log, 40.0)) << "the frames after the seek back differ";
+  // The recording replays to the frames that were logged.
+  int status = -1;
+  EXPECT_TRUE(replay(seeking.recording, status) == seeking.frame_log) << "the replay differs";
+  EXPECT_EQ(status, 0);
+}
+
+TEST(PositionText, TheEffectItsNameAndMinutesAndSeconds) {
+  EXPECT_EQ(position_text(3, "spinning tiles", 42 * kSecond + 999 * kMs), "3/15 spinning tiles - 0:42");
+  EXPECT_EQ(position_text(15, "credits scroller", 368 * kSecond), "15/15 credits scroller - 6:08");
+  EXPECT_EQ(position_text(0, "", 5 * kSecond), "0:05");
 }
 
 TEST(Recording, ReadsBackWhatItWritesAndRefusesWhatItIsNot) {
@@ -228,6 +369,7 @@ TEST(Recording, ReadsBackWhatItWritesAndRefusesWhatItIsNot) {
        "line 3: an event after the end"},
       {"halcyone-recording 1\nmachine cpu=8086\n", "line 2: a machine this program lacks"},
       {"halcyone-recording 1\njump 5\n", "line 2: unknown event 'jump'"},
+      {"halcyone-recording 1\nseek 9 5.000000000 6.000000000\n", "line 2: a seek back needs"},
   };
   for (const auto& [input, error] : refused) {
     const auto bad = recording::parse(input);

@@ -115,6 +115,23 @@ TEST(WindowKeys, PortCodesAndHotkeys) {
       {SDL_KEYDOWN, SDL_SCANCODE_C, KMOD_NONE, 0, Kind::port, {0x2E}},
       {SDL_KEYDOWN, SDL_SCANCODE_L, KMOD_NONE, 0, Kind::port, {0x26}},
       {SDL_KEYUP, SDL_SCANCODE_L, KMOD_NONE, 0, Kind::port, {0xA6}},
+      // The viewer's controls never reach the port; held, only F10 acts again.
+      {SDL_KEYDOWN, SDL_SCANCODE_PAUSE, KMOD_NONE, 0, Kind::pause, {}},
+      {SDL_KEYUP, SDL_SCANCODE_PAUSE, KMOD_NONE, 0, Kind::none, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F9, KMOD_NONE, 0, Kind::pause, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F9, KMOD_NONE, 1, Kind::none, {}},
+      {SDL_KEYUP, SDL_SCANCODE_F9, KMOD_NONE, 0, Kind::none, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F10, KMOD_NONE, 0, Kind::step, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F10, KMOD_NONE, 1, Kind::step, {}},
+      {SDL_KEYUP, SDL_SCANCODE_F10, KMOD_NONE, 0, Kind::none, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F5, KMOD_NONE, 0, Kind::previous_effect, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F6, KMOD_NONE, 0, Kind::next_effect, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F7, KMOD_NONE, 0, Kind::back, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F8, KMOD_NONE, 0, Kind::forward, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F8, KMOD_NONE, 1, Kind::none, {}},
+      {SDL_KEYUP, SDL_SCANCODE_F8, KMOD_NONE, 0, Kind::none, {}},
+      {SDL_KEYDOWN, SDL_SCANCODE_F1, KMOD_NONE, 0, Kind::help, {}},
+      {SDL_KEYUP, SDL_SCANCODE_F1, KMOD_NONE, 0, Kind::none, {}},
   };
   WindowKeys keys;
   int n = 0;

@@ -152,16 +152,12 @@ int run_page_realtime(const pc::Program& program, std::span<const std::string_vi
       page_error(("The demo cannot start: " + *error).c_str());
       return kUsageStatus;
     }
-    pc::Pc pc(profile, host);
-    host.attach(&pc);
     session.surroundings = &surroundings;
     session.host = &host;
-    session.pc = &pc;
     page_attach(&session);
-    host.start_clock();
-    status = program(pc);
+    // A seek back starts a new machine: the session follows it.
+    status = host.run(profile, program, [&session](pc::Pc* pc) { session.pc = pc; });
     page_attach(nullptr);
-    host.attach(nullptr);
     if (const auto error = host.finish()) page_error(error->c_str());
   } catch (const std::exception& e) {
     page_attach(nullptr);
@@ -199,6 +195,7 @@ int run_page_render(const pc::Program& program, std::span<const std::string_view
 }  // namespace halcyone::web
 
 using halcyone::web::PageSession;
+namespace pc = halcyone::pc;
 
 // The page's calls into the program.
 extern "C" {
@@ -263,6 +260,55 @@ EMSCRIPTEN_KEEPALIVE void halcyone_web_sound_heard(PageSession* session, double 
   if (session == nullptr || session->audio == nullptr) return;
   session->audio->heard(static_cast<halcyone::pc::Nanos>(ms * static_cast<double>(halcyone::web::kNanosPerMilli)),
                         static_cast<std::int64_t>(frame));
+}
+
+// --- The viewer's controls (halcyone-controls.js). None of them sleeps.
+
+// 0: pause or play on; 1: one refresh while paused; 2: to machine time `value` ms; 3: `value`
+// effects away; 4: `value` ms away; 5: to the start of effect `value`.
+EMSCRIPTEN_KEEPALIVE void halcyone_web_control(PageSession* session, int what, double value) {
+  if (session == nullptr || session->host == nullptr) return;
+  auto& host = *session->host;
+  const auto ms = static_cast<pc::Nanos>(value * 1e6);
+  switch (what) {
+    case 0: host.toggle_pause(); break;
+    case 1: host.step(); break;
+    case 2: host.seek_to(std::max<pc::Nanos>(0, ms)); break;
+    case 3: host.seek_effect(static_cast<int>(value)); break;
+    case 4: host.seek_by(ms); break;
+    case 5: host.seek_call(static_cast<int>(value)); break;
+    default: break;
+  }
+}
+
+// Into out[0..17]: each effect's start in ms (out[1..15], -1 while not reached), the effect shown
+// (out[16]) and whether the run is paused (out[17]).
+EMSCRIPTEN_KEEPALIVE void halcyone_web_effects(PageSession* session, double* out) {
+  if (session == nullptr || session->host == nullptr) return;
+  out[0] = 0;
+  for (int call = 1; call <= 15; ++call) {
+    const auto start = session->host->call_start(call);
+    out[call] = start ? static_cast<double>(*start) / 1e6 : -1;
+  }
+  out[16] = session->host->shown_call();
+  out[17] = session->host->paused() ? 1 : 0;
+}
+
+// The name of effect `call` as the program calls it, once it has been reached ("" before).
+EMSCRIPTEN_KEEPALIVE const char* halcyone_web_effect_name(PageSession* session, int call) {
+  static std::string name;
+  name = session != nullptr && session->host != nullptr ? session->host->call_name(call) : "";
+  return name.c_str();
+}
+
+// The characters the setup's key waits were answered with, for a link to this moment.
+EMSCRIPTEN_KEEPALIVE const char* halcyone_web_setup_keys(PageSession* session) {
+  static std::string keys;
+  keys.clear();
+  if (session != nullptr && session->host != nullptr) {
+    for (const auto& wait : session->host->inputs().key_waits) keys += static_cast<char>(wait.key.ascii);
+  }
+  return keys.c_str();
 }
 
 }  // extern "C"

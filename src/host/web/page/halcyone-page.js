@@ -303,7 +303,11 @@
   });
   stage.addEventListener('dblclick', toggleFullscreen);
 
+  // The viewer's controls (halcyone-controls.js), when the page has them.
+  const controls = window.halcyoneControls || null;
+
   function key(event, pressed) {
+    if (controls && controls.key(event, pressed)) return;
     if (event.code === 'F11') {
       event.preventDefault();
       if (pressed && !event.repeat) toggleFullscreen();
@@ -368,6 +372,12 @@
     },
     attach(pointer) {
       session = pointer;
+      if (controls) controls.attach(module, pointer);
+    },
+    // The characters the setup was answered with, for a link to a moment.
+    setupKeys() {
+      if (!module || !session || !controls) return '';
+      return controls.cString(module._halcyone_web_setup_keys(session));
     },
     ended(status) {
       closeAudio();
@@ -532,7 +542,10 @@
     }
     say(rendering ? 'Rendering in virtual time...' : 'Type your choices; the first key also starts the sound.');
     requestAnimationFrame(draw);
-    module.callMain(rendering ? renderArguments() : realTimeArguments());
+    // A link to a moment (?keys=..#t=..) waits for the gesture its sound needs.
+    const linked = !rendering && controls ? await controls.options(params) : [];
+    if (linked.length > 0) say('');
+    module.callMain(rendering ? renderArguments() : realTimeArguments().concat(linked));
   }
 
   start();
