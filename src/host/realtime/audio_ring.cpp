@@ -99,9 +99,12 @@ void AudioRing::pull(std::span<std::int16_t> out) {
   if (report) clock_.audio_heard(time_.steady_now(), first);
 }
 
-std::size_t AudioRing::take(std::span<std::int16_t> out) {
+std::size_t AudioRing::take(std::span<std::int16_t> out, std::int64_t& first) {
   const std::lock_guard lock(mutex_);
-  return copy_out(out);
+  const std::size_t n = copy_out(out);
+  first = taken_;
+  if (started_) taken_ += static_cast<std::int64_t>(n / 2);
+  return n;
 }
 
 void AudioRing::heard(pc::Nanos steady, std::int64_t frame) {

@@ -29,8 +29,11 @@ class AudioRing {
   // less than it asked for once the sound flowed has underrun.
   void pull(std::span<std::int16_t> out);
   // An output with a queue of its own (the page's audio thread): takes what is queued, up to
-  // `out`'s size, and returns how many samples; what it plays it tells with heard().
-  std::size_t take(std::span<std::int16_t> out);
+  // `out`'s size, and returns how many samples; `first` is the number of the first frame taken,
+  // counted from the output's start (a number lower than the last one taken says that the
+  // output started again and what it holds is no longer to be played). What it plays it tells
+  // with heard().
+  std::size_t take(std::span<std::int16_t> out, std::int64_t& first);
   // That output, at steady time `steady`, starts to play frame `frame` of what it took.
   void heard(pc::Nanos steady, std::int64_t frame);
 

@@ -112,9 +112,13 @@ TEST(PacingClock, AnOutputThatQueuesAheadLeadsByWhatItSaysItPlays) {
   ring.push(chunk, 30 * kMs);
   ring.push(chunk, 60 * kMs);
   std::vector<std::int16_t> out(1'001);
-  EXPECT_EQ(ring.take(out), 1'000u);  // whole frames, no more than it holds
-  EXPECT_EQ(ring.take(out), 200u);
-  EXPECT_EQ(ring.take(out), 0u);
+  std::int64_t first = -1;
+  EXPECT_EQ(ring.take(out, first), 1'000u);  // whole frames, no more than it holds
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(ring.take(out, first), 200u);
+  EXPECT_EQ(first, 500);
+  EXPECT_EQ(ring.take(out, first), 0u);
+  EXPECT_EQ(first, 600);
   EXPECT_EQ(ring.underruns(), 0);
   EXPECT_FALSE(clock.audio_master());
   // Frame 150 plays now: machine time 15 ms is heard.
@@ -127,6 +131,11 @@ TEST(PacingClock, AnOutputThatQueuesAheadLeadsByWhatItSaysItPlays) {
   ring.close();
   ring.heard(time.now, 400);
   EXPECT_FALSE(clock.audio_master());
+  // Opened again, the output's frames count from 0.
+  ring.open(10'000);
+  ring.push(chunk, 90 * kMs);
+  EXPECT_EQ(ring.take(out, first), 600u);
+  EXPECT_EQ(first, 0);
 }
 
 }  // namespace

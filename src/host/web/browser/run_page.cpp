@@ -102,6 +102,7 @@ struct PageSession final : BrowserPage {
   pc::Pc* pc = nullptr;
   realtime::AudioRing* audio = nullptr;
   std::vector<std::int16_t> samples;
+  std::int64_t sound_first = 0;
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(256'000);
   std::unique_ptr<pc::VgaSnapshot> snapshot = std::make_unique<pc::VgaSnapshot>();
   std::int64_t shown_frame = -2;
@@ -248,7 +249,12 @@ EMSCRIPTEN_KEEPALIVE void halcyone_web_state(PageSession* session, double* out) 
 EMSCRIPTEN_KEEPALIVE int halcyone_web_take_sound(PageSession* session) {
   if (session == nullptr || session->audio == nullptr) return 0;
   session->samples.resize(halcyone::web::kPageAudioRingFrames * 2);
-  return static_cast<int>(session->audio->take(session->samples));
+  return static_cast<int>(session->audio->take(session->samples, session->sound_first));
+}
+
+// The number of the first frame halcyone_web_take_sound took, counted from the sound's start.
+EMSCRIPTEN_KEEPALIVE double halcyone_web_sound_first(PageSession* session) {
+  return session == nullptr ? 0 : static_cast<double>(session->sound_first);
 }
 
 EMSCRIPTEN_KEEPALIVE std::int16_t* halcyone_web_sound_data(PageSession* session) {

@@ -6,15 +6,22 @@
 
 class HalcyoneSoundQueue {
   constructor() {
-    this.chunks = [];
+    this.chunks = [];  // {first, samples}
     this.at = 0;       // samples of chunks[0] played
-    this.played = 0;   // frames played of everything posted
+    this.next = 0;     // the number of the frame that plays next
     this.level = 0;
   }
 
-  // Interleaved stereo, 16 bits.
-  push(samples) {
-    if (samples.length > 0) this.chunks.push(samples);
+  // Interleaved stereo, 16 bits, from frame `first` of the program's sound on. A number lower
+  // than the last says that the sound started again: what is queued is dropped.
+  push(first, samples) {
+    const last = this.chunks.length ? this.chunks[this.chunks.length - 1] : null;
+    if (first < (last ? last.first + (last.samples.length >> 1) : this.next)) {
+      this.chunks = [];
+      this.at = 0;
+    }
+    if (!this.chunks.length) this.next = first;
+    if (samples.length > 0) this.chunks.push({first, samples});
   }
 
   // Fills the two channels with what is queued, silence past it.
@@ -22,7 +29,7 @@ class HalcyoneSoundQueue {
     let sum = 0;
     let i = 0;
     while (i < left.length && this.chunks.length > 0) {
-      const chunk = this.chunks[0];
+      const chunk = this.chunks[0].samples;
       const n = Math.min(left.length - i, (chunk.length - this.at) >> 1);
       for (let k = 0; k < n; ++k, ++i, this.at += 2) {
         const l = chunk[this.at] / 32768;
@@ -31,7 +38,7 @@ class HalcyoneSoundQueue {
         right[i] = r;
         sum += l * l + r * r;
       }
-      this.played += n;
+      this.next += n;
       if (this.at >= chunk.length) {
         this.chunks.shift();
         this.at = 0;
@@ -51,12 +58,12 @@ if (typeof registerProcessor === 'function') {
       super();
       this.queue = new HalcyoneSoundQueue();
       this.quanta = 0;
-      this.port.onmessage = (event) => this.queue.push(event.data);
+      this.port.onmessage = (event) => this.queue.push(event.data.first, event.data.samples);
     }
 
     process(inputs, outputs) {
       const [left, right] = outputs[0];
-      const frame = this.queue.played;
+      const frame = this.queue.next;
       this.queue.fill(left, right || left);
       if (++this.quanta % kQuantaPerReport === 0) {
         this.port.postMessage({frame, time: currentTime, level: this.queue.level});

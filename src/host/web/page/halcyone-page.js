@@ -222,11 +222,11 @@
     const queue = new HalcyoneSoundQueue();
     const node = sound.context.createScriptProcessor(audioBufferFrames(sound.context.sampleRate), 0, 2);
     node.onaudioprocess = (event) => {
-      const frame = queue.played;
+      const frame = queue.next;
       queue.fill(event.outputBuffer.getChannelData(0), event.outputBuffer.getChannelData(1));
       heard(sound, frame, event.playbackTime, queue.level);
     };
-    sound.post = (samples) => queue.push(samples);
+    sound.post = (first, samples) => queue.push(first, samples);
     return node;
   }
 
@@ -234,7 +234,7 @@
     const node = new AudioWorkletNode(sound.context, 'halcyone-sound',
                                       {numberOfInputs: 0, outputChannelCount: [2]});
     node.port.onmessage = (event) => heard(sound, event.data.frame, event.data.time, event.data.level);
-    sound.post = (samples) => node.port.postMessage(samples, [samples.buffer]);
+    sound.post = (first, samples) => node.port.postMessage({first, samples}, [samples.buffer]);
     return node;
   }
 
@@ -244,12 +244,12 @@
       const context = new AudioContextClass({sampleRate: rate});
       // Until the worklet has loaded, the chunks wait here.
       const waiting = [];
-      const sound = {context, node: null, post: (samples) => waiting.push(samples)};
+      const sound = {context, node: null, post: (first, samples) => waiting.push([first, samples])};
       const connect = (node) => {
         if (audio !== sound) return;
         sound.node = node;
         node.connect(context.destination);
-        for (const samples of waiting.splice(0)) sound.post(samples);
+        for (const [first, samples] of waiting.splice(0)) sound.post(first, samples);
       };
       if (context.audioWorklet) {
         context.audioWorklet.addModule('halcyone-audio.js').then(() => connect(worklet(sound)), (error) => {
@@ -275,7 +275,7 @@
     const samples = module._halcyone_web_take_sound(session);
     if (samples <= 0) return;
     const at = module._halcyone_web_sound_data(session) >> 1;
-    audio.post(module.HEAP16.slice(at, at + samples));
+    audio.post(module._halcyone_web_sound_first(session), module.HEAP16.slice(at, at + samples));
   }
 
   function closeAudio() {
