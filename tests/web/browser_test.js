@@ -292,6 +292,20 @@ async function controls(browser, base) {
       .catch(() => null);
   check(back !== null, 'F7 shows the picture of 10 s before',
         back ? `${before.toFixed(0)} -> ${back.shownMs.toFixed(0)} ms after ${Date.now() - pressedBack} ms` : 'never');
+  // A pause holds the sound device too, and playing on starts it again; machine time stands.
+  const playing = await page.waitFor("window.halcyone.state().sound === 'running'", 5000).catch(() => false);
+  check(playing, 'the music plays', await page.evaluate('window.halcyone.state().sound'));
+  await page.key('F9', 'F9');
+  const held = await page.waitFor("window.halcyone.state().sound === 'suspended' && window.halcyone.state()",
+                                  3000, 20).catch(() => null);
+  check(held !== null, 'a pause holds the sound', await page.evaluate('window.halcyone.state().sound'));
+  await new Promise((r) => setTimeout(r, 1000));
+  const still = await page.evaluate('window.halcyone.state()');
+  check(held && still.machineMs === held.machineMs, 'machine time stands in a pause',
+        held ? `${held.machineMs} -> ${still.machineMs} ms` : '');
+  await page.key('F9', 'F9');
+  const resumed = await page.waitFor("window.halcyone.state().sound === 'running'", 3000).catch(() => false);
+  check(resumed, 'playing on starts the sound again', await page.evaluate('window.halcyone.state().sound'));
   await new Promise((r) => setTimeout(r, 1500));
   const link = await page.evaluate(`(() => {
     document.getElementById('link').click();

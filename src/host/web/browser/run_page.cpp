@@ -270,6 +270,12 @@ EMSCRIPTEN_KEEPALIVE void halcyone_web_sound_heard(PageSession* session, double 
 
 // --- The viewer's controls (halcyone-controls.js). None of them sleeps.
 
+// 1 while the viewer has paused the demo: the page then holds its sound device too, so that what
+// it had queued is heard when the demo plays on, not now.
+EMSCRIPTEN_KEEPALIVE int halcyone_web_paused(PageSession* session) {
+  return session != nullptr && session->host != nullptr && session->host->paused() ? 1 : 0;
+}
+
 // 0: pause or play on; 1: one refresh while paused; 2: to machine time `value` ms; 3: `value`
 // effects away; 4: `value` ms away; 5: to the start of effect `value`.
 EMSCRIPTEN_KEEPALIVE void halcyone_web_control(PageSession* session, int what, double value) {

@@ -289,8 +289,19 @@
   document.addEventListener('visibilitychange', () => {
     if (!audio) return;
     if (document.hidden) audio.context.suspend();
-    else audio.context.resume();
+    else if (!audio.paused) audio.context.resume();
   });
+
+  // The viewer's pause holds the sound device as well: what the worklet holds (the program runs
+  // ahead of what is heard) plays when the demo plays on.
+  function followPause() {
+    if (!audio || !session) return;
+    const paused = module._halcyone_web_paused(session) === 1;
+    if (paused === Boolean(audio.paused)) return;
+    audio.paused = paused;
+    if (paused) audio.context.suspend();
+    else if (!document.hidden) audio.context.resume();
+  }
 
   // --- Keys: the program sees them all; F11 and a double click toggle fullscreen.
   function toggleFullscreen() {
@@ -318,7 +329,9 @@
     if (!session) return;
     event.preventDefault();
     // The first key is also the gesture a browser asks for before it plays sound.
-    if (audio && audio.context.state === 'suspended' && !document.hidden) audio.context.resume();
+    if (audio && audio.context.state === 'suspended' && !document.hidden && !audio.paused) {
+      audio.context.resume();
+    }
     module.ccall('halcyone_web_key', null, ['number', 'string', 'string', 'number'],
                  [session, event.code, event.key, pressed ? 1 : 0]);
   }
@@ -363,6 +376,7 @@
     },
     // The program gives the page its turn.
     turn() {
+      followPause();
       feedAudio();
     },
     // Calls `wake` once the browser has done what waits now.
@@ -430,7 +444,7 @@
       const v = new Float64Array(module.HEAPU8.buffer, out, 8).slice();
       module._free(out);
       return {machineMs: v[0], call: v[1], order: v[2], row: v[3], stalls: v[4], seenMs: v[5],
-              shownMs: v[6], shownFrame: v[7]};
+              shownMs: v[6], shownFrame: v[7], sound: audio ? audio.context.state : 'none'};
     },
     // ?presentation-log: a line a picture drawn, as halcyone.exe --presentation-log writes it.
     presentationLog() {
