@@ -91,20 +91,43 @@ if [[ $scenario == stall ]]; then
 elif [[ $scenario == seek ]]; then
   wait_for errors.txt 'playing on in real time' 120 || fail "the later start never came"
   press() { xdotool windowfocus --sync "$window" key "$1"; sleep "$2"; }
+  title() { xdotool getwindowname "$window"; }
+  # The title's time in seconds, and its effect's number.
+  title_seconds() {
+    [[ $(title) =~ \ -\ ([0-9]+):([0-9]{2})$ ]] || return 1
+    echo $((10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[2]}))
+  }
+  title_effect() { [[ $(title) =~ ^HALCYONE\ -\ ([0-9]+)/15 ]] && echo "${BASH_REMATCH[1]}"; }
+  # Until the title says what is asked (a seek runs as fast as the build does): CONDITION SECONDS.
+  until_title() {
+    for ((i = 0; i < $2 * 10; i++)); do eval "$1" && return 0; sleep 0.1; done
+    return 1
+  }
   # The next effect runs on to its call; its number is in the title.
-  press F6 3
-  title=$(xdotool getwindowname "$window")
-  [[ $title =~ ^HALCYONE\ -\ ([0-9]+)/15\ .+\ -\ [0-9]+:[0-9]{2}$ ]] || fail "the title says '$title'"
+  before=$(title_effect || echo 0)
+  press F6 0
+  until_title '[[ $(title_effect) -gt $before ]]' 120 || fail "after F6 the title says '$(title)'"
+  [[ $(title) =~ ^HALCYONE\ -\ ([0-9]+)/15\ .+\ -\ [0-9]+:[0-9]{2}$ ]] || fail "the title says '$(title)'"
   effect=${BASH_REMATCH[1]}
-  press F8 3
-  press F5 3  # the start of the effect before: a seek back
-  title=$(xdotool getwindowname "$window")
-  [[ $title == "HALCYONE - $((effect - 1))/15 "* || $title == "HALCYONE - $effect/15 "* ]] ||
-    fail "after F5 the title says '$title'"
+  sleep 1
+  at=$(title_seconds)
+  press F8 0
+  until_title '[[ $(title_seconds) -ge $((at + 10)) ]]' 120 || fail "after F8 the title says '$(title)'"
+  sleep 1
+  at=$(title_seconds)
+  press F5 0  # the start of the effect before: a seek back
+  until_title '[[ $(title_seconds) -lt $at ]]' 120 || fail "after F5 the title says '$(title)'"
+  [[ $(title) == "HALCYONE - $((effect - 1))/15 "* || $(title) == "HALCYONE - $effect/15 "* ]] ||
+    fail "after F5 the title says '$(title)'"
+  sleep 2
   press F9 1
   for _ in 1 2 3; do press F10 0.3; done
   press F9 2
-  press F7 3
+  at=$(title_seconds)
+  press F7 0
+  # 10 s back, or to the first effect's start if that is nearer.
+  until_title '[[ $(title_seconds) -lt $at ]]' 120 || fail "after F7 the title says '$(title)'"
+  sleep 2
   printf '\003' >&3
 else
   wait_for errors.txt 'playing on in real time' 300 || fail "the later start never came"
@@ -150,12 +173,15 @@ cmp -s frames.tsv replayed.tsv || {
   fail "the replay's frame log differs from what the window ran ($(wc -l <frames.tsv) and $(wc -l <replayed.tsv) lines)"
 }
 # With music and seeks: the sound of every stretch that was played is the whole run's at the same
-# machine times, to within half a millisecond (a later start aligns its samples anew), never silent.
+# machine times (to an audio frame or two, where a stretch's sound starts anew), never silent.
 if [[ $scenario == seek && $music == music ]]; then
   timeout 300 "$render" --replay run.txt --wav replayed.wav >/dev/null 2>>render.txt ||
     [[ $(tail -1 run.txt) == *" stop "* ]] || fail "the replay's sound failed: $(tail -3 render.txt)"
   to=$(awk -F'\t' 'NR > 1 && $2 > m { m = $2 } END { print m + 1 }' frames.tsv)
-  timeout 300 "$render" --keys 14 --to "$to" --wav whole.wav >/dev/null 2>>render.txt ||
+  # The whole run: the first machine's inputs (the setup's keys at the times they came), heard
+  # from the start.
+  awk '/^seek /{ exit } $1 != "start" && $1 != "end"' run.txt >whole.txt
+  timeout 300 "$render" --replay whole.txt --to "$to" --wav whole.wav >/dev/null 2>>render.txt ||
     fail "the whole run's sound failed: $(tail -3 render.txt)"
   rate=$(od -An -t u4 -j 24 -N 4 whole.wav | tr -d ' ')
   start=$(awk '$1 == "start" { print $2 }' run.txt)
@@ -180,7 +206,7 @@ if [[ $scenario == seek && $music == music ]]; then
     cmp -s -i "$((44 + 4 * r0)):0" -n "$bytes" replayed.wav /dev/zero &&
       fail "the replay's sound is silent in audio frames $r0..$r1"
     same=
-    for ((s = -12; s <= 12; s++)); do
+    for ((s = -2; s <= 2; s++)); do
       cmp -s -i "$((44 + 4 * r0)):$((44 + 4 * (w0 + s)))" -n "$bytes" replayed.wav whole.wav &&
         { same=1; break; }
     done
