@@ -39,6 +39,15 @@ constexpr Nanos refresh_start(std::int64_t n) {
   return static_cast<Nanos>(static_cast<__int128>(n) * kRefreshPeriodNum / kRefreshPeriodDen);
 }
 constexpr Nanos retrace_start(std::int64_t n) { return refresh_start(n) + kRetraceOffset; }
+// The last retrace that has started by time t, or -1 before the first.
+constexpr std::int64_t retrace_at_or_before(Nanos t) {
+  if (t < retrace_start(0)) return -1;
+  auto n = static_cast<std::int64_t>(static_cast<__int128>(t - kRetraceOffset) *
+                                     kRefreshPeriodDen / kRefreshPeriodNum);
+  while (retrace_start(n + 1) <= t) ++n;
+  while (n > 0 && retrace_start(n) > t) --n;
+  return n;
+}
 constexpr Nanos timer_tick_time(std::int64_t n) {
   return static_cast<Nanos>(static_cast<__int128>(n) * kTimerTickNum / kTimerTickDen);
 }

@@ -16,16 +16,6 @@ std::uint16_t arena_first_segment(const MachineProfile& profile) {
   return static_cast<std::uint16_t>(kArenaEndSegment - arena_paragraphs(profile));
 }
 
-// The last retrace that has started by time t, or -1 before the first.
-std::int64_t retrace_at_or_before(Nanos t) {
-  if (t < retrace_start(0)) return -1;
-  auto n = static_cast<std::int64_t>(static_cast<__int128>(t - kRetraceOffset) *
-                                     kRefreshPeriodDen / kRefreshPeriodNum);
-  while (retrace_start(n + 1) <= t) ++n;
-  while (n > 0 && retrace_start(n) > t) --n;
-  return n;
-}
-
 bool dac_port(std::uint16_t port) {
   return port == kDacReadIndexPort || port == kDacWriteIndexPort || port == kDacDataPort;
 }

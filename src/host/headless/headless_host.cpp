@@ -239,13 +239,8 @@ void HeadlessHost::replay(const recording::Machine& machine, bool after_seek) {
   if (after_seek && pictures_ > 0) {
     // The new machine's first shown refresh is the first retrace from its target on; it takes the
     // slot after the last picture, and its sound lies where its pictures do.
-    std::int64_t n = std::max<std::int64_t>(
-        0, static_cast<std::int64_t>(static_cast<__int128>(std::max<pc::Nanos>(
-                                                               0, shown_from_ - pc::kRetraceOffset)) *
-                                     pc::kRefreshPeriodDen / pc::kRefreshPeriodNum));
-    while (n > 0 && pc::retrace_start(n - 1) >= shown_from_) --n;
-    while (pc::retrace_start(n) < shown_from_) ++n;
-    track_offset_ = pc::retrace_start(first_picture_ + pictures_) - pc::retrace_start(n);
+    const std::int64_t first = pc::retrace_at_or_before(shown_from_ - 1) + 1;
+    track_offset_ = pc::retrace_start(first_picture_ + pictures_) - pc::retrace_start(first);
   }
 }
 
