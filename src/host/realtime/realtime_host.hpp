@@ -26,6 +26,9 @@
 
 namespace halcyone::realtime {
 
+// How far F7 and F8 seek.
+inline constexpr pc::Nanos kSeekStep = 10'000'000'000;
+
 struct RealTimeOptions {
   std::string keys;       // the first BIOS key waits' answers, as halcyone-render --keys takes them
   std::string record;     // the recording of the run's inputs; empty: none
@@ -103,6 +106,8 @@ class RealTimeHost final : public pc::Host {
   // new machine is fed the inputs so far and run to it. Never before the first effect's start.
   void seek_to(pc::Nanos t);
   void seek_by(pc::Nanos delta) { seek_to(std::max<pc::Nanos>(0, clock_.now() + delta)); }
+  // F7 and F8, in the window and the page: one step back (-1) or forward (+1).
+  void seek_step(int direction) { seek_by(direction < 0 ? -kSeekStep : kSeekStep); }
   // To the start of the effect `delta` calls away (-1 the previous, +1 the next).
   void seek_effect(int delta);
   // To the start of effect `call` (1..15); one not reached yet is run on to.

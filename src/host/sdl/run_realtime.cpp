@@ -38,7 +38,6 @@ constexpr int kInterruptStatus = 128 + SIGINT;
 constexpr int kFailureStatus = 1;
 constexpr int kUsageStatus = 64;
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
-constexpr pc::Nanos kSeekStep = 10'000'000'000;
 
 // Machine seconds as the user gave them: "362", "362.5".
 std::string seconds_text(pc::Nanos t) {
@@ -270,7 +269,7 @@ class MainLoop {
         break;
       case KeyAction::Kind::back:
       case KeyAction::Kind::forward:
-        host_.seek_by(action.kind == KeyAction::Kind::forward ? kSeekStep : -kSeekStep);
+        host_.seek_step(action.kind == KeyAction::Kind::forward ? 1 : -1);
         next_title_ = {};
         break;
       case KeyAction::Kind::help:

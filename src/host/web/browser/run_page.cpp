@@ -277,7 +277,8 @@ EMSCRIPTEN_KEEPALIVE int halcyone_web_paused(PageSession* session) {
 }
 
 // 0: pause or play on; 1: one refresh while paused; 2: to machine time `value` ms; 3: `value`
-// effects away; 4: `value` ms away; 5: to the start of effect `value`.
+// effects away; 4: one seek step (kSeekStep) back (`value` < 0) or forward; 5: to the start of
+// effect `value`.
 EMSCRIPTEN_KEEPALIVE void halcyone_web_control(PageSession* session, int what, double value) {
   if (session == nullptr || session->host == nullptr) return;
   auto& host = *session->host;
@@ -287,7 +288,7 @@ EMSCRIPTEN_KEEPALIVE void halcyone_web_control(PageSession* session, int what, d
     case 1: host.step(); break;
     case 2: host.seek_to(std::max<pc::Nanos>(0, ms)); break;
     case 3: host.seek_effect(static_cast<int>(value)); break;
-    case 4: host.seek_by(ms); break;
+    case 4: host.seek_step(value < 0 ? -1 : 1); break;
     case 5: host.seek_call(static_cast<int>(value)); break;
     default: break;
   }

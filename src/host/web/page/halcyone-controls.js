@@ -8,7 +8,6 @@
 (() => {
   const kEffects = 15;
   const kHideAfterMs = 2000;
-  const kSeekStepMs = 10000;
   // The track's length before the run has passed the last effect: about the demo's own.
   const kTrackMs = 380000;
   const kControl = {pause: 0, step: 1, to: 2, effects: 3, by: 4, effect: 5};
@@ -187,8 +186,8 @@
     F10: () => control(kControl.step),
     F5: () => control(kControl.effects, -1),
     F6: () => control(kControl.effects, 1),
-    F7: () => control(kControl.by, -kSeekStepMs),
-    F8: () => control(kControl.by, kSeekStepMs),
+    F7: () => control(kControl.by, -1),
+    F8: () => control(kControl.by, 1),
   };
 
   // The gesture before the first sound: a link to a moment waits for it.
