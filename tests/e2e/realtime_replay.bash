@@ -172,6 +172,15 @@ cmp -s frames.tsv replayed.tsv || {
   diff frames.tsv replayed.tsv | head -5
   fail "the replay's frame log differs from what the window ran ($(wc -l <frames.tsv) and $(wc -l <replayed.tsv) lines)"
 }
+# With seeks back the machines count their refreshes anew: every picture of every stretch is kept.
+if [[ $scenario == seek ]]; then
+  mkdir pictures
+  timeout 300 "$render" --replay run.txt --png pictures --every 25 >/dev/null 2>>render.txt ||
+    [[ $(tail -1 run.txt) == *" stop "* ]] || fail "the replay's pictures failed: $(tail -3 render.txt)"
+  wanted=$(awk -F'\t' 'NR > 1 && $1 % 25 == 0' frames.tsv | wc -l)
+  written=$(find pictures -name 'frame-*.png' | wc -l)
+  [[ $written -eq $wanted ]] || fail "the replay wrote $written pictures of $wanted"
+fi
 # With music and seeks: the sound of every stretch that was played is the whole run's at the same
 # machine times (to an audio frame or two, where a stretch's sound starts anew), never silent.
 if [[ $scenario == seek && $music == music ]]; then

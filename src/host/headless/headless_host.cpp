@@ -26,9 +26,15 @@ namespace {
 constexpr std::uint8_t kEscScanCode = 1;
 constexpr std::uint8_t kGraphicsMode = 0x13;
 
-std::string frame_name(std::int64_t frame, std::string_view extension) {
-  char text[40];
-  std::snprintf(text, sizeof text, "frame-%06lld.", static_cast<long long>(frame));
+// Refresh `frame` of the machine that runs: after the k-th seek back of a replay the new machine
+// counts its refreshes anew, and its pictures are told apart as frame-NNNNNN.seekK.
+std::string frame_name(std::int64_t frame, int seeks, std::string_view extension) {
+  char text[48];
+  if (seeks == 0) {
+    std::snprintf(text, sizeof text, "frame-%06lld.", static_cast<long long>(frame));
+  } else {
+    std::snprintf(text, sizeof text, "frame-%06lld.seek%d.", static_cast<long long>(frame), seeks);
+  }
   return std::string(text) + std::string(extension);
 }
 
@@ -236,6 +242,7 @@ void HeadlessHost::replay(const recording::Machine& machine, bool after_seek) {
   call_ = 0;
   shown_from_ = after_seek && machine.inputs.start ? *machine.inputs.start : 0;
   track_offset_ = 0;
+  if (after_seek) ++seeks_;
   if (after_seek && pictures_ > 0) {
     // The new machine's first shown refresh is the first retrace from its target on; it takes the
     // slot after the last picture, and its sound lies where its pictures do.
@@ -363,11 +370,11 @@ std::unique_ptr<VideoCapture> HeadlessHost::make_video() {
 
 void HeadlessHost::write_pictures(const pc::VgaSnapshot& frame) {
   if (!options_.png_dir.empty()) {
-    const auto path = std::filesystem::path(options_.png_dir) / frame_name(frame.frame, "png");
+    const auto path = std::filesystem::path(options_.png_dir) / frame_name(frame.frame, seeks_, "png");
     if (!write_png_frame(path.string(), frame)) output_failed("--png", path.string(), errno);
   }
   if (!options_.raw_dir.empty()) {
-    const auto path = std::filesystem::path(options_.raw_dir) / frame_name(frame.frame, "idx");
+    const auto path = std::filesystem::path(options_.raw_dir) / frame_name(frame.frame, seeks_, "idx");
     if (!write_raw_frame(path.string(), frame)) output_failed("--raw", path.string(), errno);
   }
 }

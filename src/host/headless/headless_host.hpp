@@ -110,6 +110,7 @@ class HeadlessHost final : public pc::Host {
   // seek back started counts from its own power-on, and its first shown refresh follows the last
   // picture of the stretch before it.
   pc::Nanos track_offset_ = 0;
+  int seeks_ = 0;  // the seeks back replayed so far
   std::uint64_t step_ = 0;
   std::string output_error_;  // the first failed write of an output, told as one line
   // The capture: the pictures from the first refresh inside the window on, and the audio laid on
